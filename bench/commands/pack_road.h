@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace bench_commands {
@@ -37,14 +38,25 @@ inline bool seed_pack_road(benchmark::State& state, support::WebviewStation& sta
 }
 
 // Each iteration records pack `<tag>-<n>` (n counted on across calls, so numbers and job keys
-// stay unique on one station) and prints its label; counters "median_ms" and "p99_ms".
+// stay unique on one station) and prints its label; counters "median_ms" and "p99_ms". With a
+// `pace`, iteration i starts no sooner than i paces after the first, the wait left out of the
+// timing: the packs then spread over a span of time of the caller's choice, as a line's do.
 inline void time_pack_road(benchmark::State& state, support::WebviewStation& station,
                            support::LoopbackPrinter& printer, int product,
                            const nlohmann::json& doc, const std::string& tag,
-                           const std::string& barcode_prefix, int& n) {
+                           const std::string& barcode_prefix, int& n,
+                           std::chrono::milliseconds pace = std::chrono::milliseconds(0)) {
     using namespace std::chrono_literals;
     std::vector<double> millis;
+    const auto first = std::chrono::steady_clock::now();
+    std::int64_t index = 0;
     for (auto _ : state) {
+        if (pace.count() > 0) {
+            state.PauseTiming();
+            std::this_thread::sleep_until(first + pace * index);
+            state.ResumeTiming();
+        }
+        ++index;
         ++n;
         const auto start = std::chrono::steady_clock::now();
         const std::size_t before = printer.received().size();

@@ -2,7 +2,13 @@
 // GS1 barcode value) versus one bare single-row INSERT transaction, alternately, on one file
 // database in WAL mode. Counters: packs_per_s, inserts_per_s and ratio (time of a pack over
 // time of a bare insert; the goal is 3 or less).
+//
+// And a record as the station's record command makes it, with the box decision in its
+// transaction, into one box of a product whose box never closes by itself, already holding
+// 0, 12,000 or 37,000 packs (a whole day of such a product). Counter: ms_per_record; the goal is
+// the same figure for every size.
 
+#include "core/operational/boxes.h"
 #include "core/operational/database.h"
 #include "core/operational/packs.h"
 #include "core/operational/shared_database.h"
@@ -106,5 +112,62 @@ void BM_RecordPackVersusBareInsert(benchmark::State& state) {
     state.counters["ratio"] = insert_s > 0 ? pack_s / insert_s : 0;
 }
 BENCHMARK(BM_RecordPackVersusBareInsert)->Unit(benchmark::kMicrosecond);
+
+void BM_RecordIntoABoxThatNeverCloses(benchmark::State& state) {
+    BenchDir dir;
+    auto db = operational::open_shared_database(dir.path);
+    if (!db) {
+        state.SkipWithError(db.error().text.c_str());
+        return;
+    }
+    {
+        // The packs already in the box are written at once: the bench times the records after
+        // them, not the filling.
+        auto lock = db->lock();
+        auto& conn = lock->connection();
+        auto filled = conn.exec(
+            "INSERT INTO nomenclature (id, name, exp_date, close_box_counter) VALUES (1, "
+            "'Cheese', 30, 0); INSERT INTO pallet (id, number) VALUES (1, 'P1'); INSERT INTO "
+            "boxes (id, pallete_id, number, status, nomenclature_id) VALUES (1, 1, '1', 'Open', "
+            "1); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(state.range(0)) +
+            ") INSERT INTO pack (number, box_id, nomenclature_id, weight_netto, "
+            "weight_brutto, status) SELECT 'f' || i, 1, 1, 0.125, 0.14, 'Printed' FROM n WHERE " +
+            std::to_string(state.range(0)) + " > 0");
+        if (!filled) {
+            state.SkipWithError(filled.error().text.c_str());
+            return;
+        }
+    }
+    auto payload = gs1_pack();
+    const operational::PackOperator op{"3f2c7a9e-0000-4000-8000-000000000001", "Anna Berg"};
+    const auto decide = [](sqlite::Connection& conn,
+                           const operational::RecordPackResult& r) -> common::Status {
+        auto full = operational::close_box_when_full(conn, r.box_id);
+        if (!full) return std::unexpected(full.error());
+        if (*full) return common::fail("a box without a counter closed");
+        return common::ok();
+    };
+    Clock::duration spent{};
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        payload.number = "r" + std::to_string(n);
+        auto t0 = Clock::now();
+        auto r = operational::record_pack(*db, payload, op, {}, decide);
+        spent += Clock::now() - t0;
+        if (!r || r->box_id != 1) {
+            state.SkipWithError(r ? "the record opened another box" : r.error().text.c_str());
+            return;
+        }
+        ++n;
+    }
+    state.counters["ms_per_record"] =
+        n > 0 ? std::chrono::duration<double, std::milli>(spent).count() / n : 0;
+}
+BENCHMARK(BM_RecordIntoABoxThatNeverCloses)
+    ->Arg(0)
+    ->Arg(12'000)
+    ->Arg(37'000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "core/diagnostic/report.h"
 
+#include "core/transfer/exchange_file.h"
 #include "core/transfer/texts.h"
-#include "platform/fs/fs.h"
 
 #include <openssl/sha.h>
 #include <zip.h>
@@ -146,7 +146,8 @@ std::string sha256_hex_upper(std::string_view bytes) {
 }
 
 common::Result<SavedReport> build_diagnostic_report(const std::filesystem::path& path,
-                                                    const json::Json& report) {
+                                                    const json::Json& report,
+                                                    const std::function<bool()>& stopping) {
     if (!report.is_object()) return common::fail("diagnostic report must be an object");
     auto version = report.find("schemaVersion");
     if (version == report.end() || !version->is_number_integer() || *version != 1) {
@@ -183,7 +184,7 @@ common::Result<SavedReport> build_diagnostic_report(const std::filesystem::path&
         return common::fail("diagnostic bundle exceeds " + std::to_string(kMaxBundleBytes) +
                             " bytes");
     }
-    if (auto written = platform::fs::write_file_atomic(path, content); !written) {
+    if (auto written = transfer::write_exchange_file(path, content, stopping); !written) {
         return std::unexpected(written.error());
     }
     return SavedReport{path, format, content.size(), sha256_hex_upper(content), report_sha};

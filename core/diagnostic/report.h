@@ -10,7 +10,8 @@
 // 0100644; at most 4 MiB. The format follows the target's extension, not the caller's
 // choice of dialog. The file is written atomically: the old file or the whole new one.
 //
-// Runs on the calling command's thread; concurrent exports never share a temporary file.
+// Runs on the calling command's thread, which waits for the file system within the write's
+// limits only; concurrent exports never share a temporary file.
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
@@ -18,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -41,8 +43,11 @@ struct SavedReport {
 // Errors: "diagnostic report must be an object", "diagnostic report schemaVersion must be 1",
 // "diagnostic report kind is invalid", "failed to serialize diagnostic report: ...",
 // "diagnostic report exceeds 2097152 bytes", "diagnostic export path must end with .json or
-// .zip", the ZIP texts, "diagnostic bundle exceeds 4194304 bytes", the atomic write's texts.
+// .zip", the ZIP texts, "diagnostic bundle exceeds 4194304 bytes", the write's texts
+// (transfer::write_exchange_file: the target is often a stick, which may stop answering; the
+// write is given up once `stopping`, which may be empty, answers true).
 common::Result<SavedReport> build_diagnostic_report(const std::filesystem::path& path,
-                                                    const json::Json& report);
+                                                    const json::Json& report,
+                                                    const std::function<bool()>& stopping = {});
 
 }  // namespace diagnostic

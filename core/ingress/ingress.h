@@ -8,14 +8,17 @@
 // sender is judged when it connects, before a byte of it is read (senders.h): a refused one is
 // answered 403 at once. The thread reads all open connections side by side as their bytes come
 // and answers each request read whole at once, one at a time, so a slow, silent or refused
-// sender holds no other. Every read waits at most the header or request time-out, and the head
-// and the body each have an overall deadline (the body's grows with its declared length), so a
-// slow or silent client is cut off; past a few hundred open connections the one that waited
-// longest for its head is cut off, so that others can always connect. Requests from web browsers
-// (an "Origin" header, or a "Sec-Fetch-Site" other than "none") are refused with 403: no
-// page opened on the station may push data or read the snapshot. Replies are written, the
-// write side shut and the input drained briefly before the socket closes, so the client
-// receives even an error reply sent before its body was read.
+// sender holds no other. A reply goes out a piece at a time as its reader takes it, within the
+// write time-out for the whole reply, so a reader that does not read what it asked for holds
+// only its own connection; replies left unread are held up to a bound, past which a request
+// for the snapshot is answered 503 until readers have taken theirs. Every read waits at most the
+// header or request time-out, and the head and the body each have an overall deadline (the body's
+// grows with its declared length), so a slow or silent client is cut off; past a few hundred open
+// connections the one that waited longest for its head is cut off, so that others can always
+// connect. Requests from web browsers (an "Origin" header, or a "Sec-Fetch-Site" other than "none")
+// are refused with 403: no page opened on the station may push data or read the snapshot. Replies
+// are written, the write side shut and the input drained briefly before the socket closes, so the
+// client receives even an error reply sent before its body was read.
 //
 // IngressState is owned by the host (one per process) and outlives the worker: its
 // destructor stops the worker. Threads: start and stop from the host's set-up and shutdown,
@@ -55,12 +58,15 @@ struct IngressConfig {
     std::string bind_host = "0.0.0.0";
     std::uint16_t port = 5556;  // 0: any free port (see IngressState::bound_port)
     std::chrono::milliseconds header_timeout{30'000};   // each read of the head
-    std::chrono::milliseconds request_timeout{60'000};  // each read of the body, each write
+    std::chrono::milliseconds request_timeout{60'000};  // each read of the body, each reply
     std::chrono::milliseconds head_deadline{30'000};    // the whole head
     // The whole body may take request_timeout plus its length at this rate.
     std::uint64_t min_body_bytes_per_second = 65'536;
     std::chrono::milliseconds drain_timeout{2'000};  // before a 413
     std::chrono::milliseconds linger{1'000};         // input drained after a reply
+    // Bytes of replies their readers have not taken yet, held at most; past it a request for
+    // the snapshot is answered 503 (a snapshot is some megabytes).
+    std::size_t most_reply_bytes_held = std::size_t{64} << 20;
     // Refused-sender and read-failure warnings: at most this many per window and kind.
     std::chrono::milliseconds warning_window{60'000};
     unsigned warnings_per_window = 5;
@@ -114,8 +120,8 @@ class IngressState {
 common::Status start_ingress_worker(IngressState& state, IngressContext context);
 
 // Asks the worker to stop, nudges the accept loop with a connection of its own and waits for the
-// worker to end. A request read whole is answered first; connections still sending theirs are
-// closed.
+// worker to end. A request read whole is answered first; connections still sending theirs, and
+// readers that have not yet taken their replies, are closed.
 void wake_listener(IngressState& state);
 
 IngressSummary ingress_summary(const IngressState& state);

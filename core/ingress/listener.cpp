@@ -63,9 +63,11 @@ class WarningLimiter {
 
 // One connection from its arrival to its close. The listener reads every open connection a
 // piece at a time as its bytes come, so a slow or silent sender holds only itself; a request
-// read whole is answered at once, one at a time, on the listener's thread.
+// read whole is answered at once, one at a time, on the listener's thread, and its reply is
+// written a piece at a time as the reader takes it, so a reader that does not read holds only
+// itself too.
 struct Pending {
-    enum class Phase { checking, head, body, drain, linger };
+    enum class Phase { checking, head, body, drain, reply, linger };
 
     Pending(platform::net::TcpConnection s, const PeerAddress& p, Clock::time_point now)
         : socket(std::move(s)), peer(p), arrived(now) {}
@@ -74,13 +76,16 @@ struct Pending {
     PeerAddress peer;
     Phase phase = Phase::checking;
     Clock::time_point arrived;
-    Clock::time_point deadline;       // of the head, the body, the drain or the linger
+    Clock::time_point deadline;       // of the head, the body, the drain, the reply or the linger
     Clock::time_point read_deadline;  // of the next byte (head and body)
     std::string received;             // the head and the body's first bytes
     std::size_t head_end = std::string::npos;
     std::uint64_t left = 0;  // drain: bytes still to drop; linger: bytes it may still drop
     std::optional<std::uint64_t> declared;  // of a body-carrying route
     IngressRequest request;
+    std::string out;  // the reply being written: its head and body
+    std::size_t out_sent = 0;
+    bool failed_reply = false;  // counted rejected once written
     bool done = false;
 };
 
@@ -92,7 +97,6 @@ constexpr std::size_t kTurnBytes = std::size_t{1} << 20;
 // off, so callers that open connections without end never keep a sender from connecting.
 constexpr std::size_t kMostOpen = 256;
 constexpr std::size_t kPiece = 4096;
-
 class Worker {
   public:
     Worker(IngressState& state, IngressContext context)
@@ -109,9 +113,11 @@ class Worker {
         std::mutex pause_mutex;
         std::condition_variable_any pause;
         std::vector<const platform::net::TcpConnection*> polled;
+        std::vector<platform::net::Await> awaits;
         std::vector<Pending*> polled_pending;
         while (!stop.stop_requested()) {
             polled.clear();
+            awaits.clear();
             polled_pending.clear();
             auto next = Clock::now() + milliseconds(100);
             for (auto& p : open_) {
@@ -125,11 +131,13 @@ class Worker {
                     continue;
                 }
                 polled.push_back(&p->socket);
+                awaits.push_back(p->phase == Pending::Phase::reply ? platform::net::Await::room
+                                                                   : platform::net::Await::input);
                 polled_pending.push_back(p.get());
             }
             const auto wait =
                 std::max(milliseconds(0), std::chrono::ceil<milliseconds>(next - Clock::now()));
-            const auto ready = platform::net::wait_for_input(listener, polled, wait);
+            const auto ready = platform::net::wait_for_ready(listener, polled, awaits, wait);
             if (stop.stop_requested()) break;
             if (ready.back() && !accept_waiting(listener)) {
                 std::unique_lock lock(pause_mutex);
@@ -144,6 +152,7 @@ class Worker {
             }
             std::erase_if(open_, [](const std::unique_ptr<Pending>& p) { return p->done; });
         }
+        // What readers have not taken of their replies by now is lost with their connections.
         open_.clear();
         log("INFO", "sync ingress stopped");
     }
@@ -177,7 +186,7 @@ class Worker {
     void cut_off_surplus() {
         std::size_t reading = 0;
         for (const auto& p : open_) {
-            if (p->phase != Pending::Phase::linger) ++reading;
+            if (p->phase != Pending::Phase::linger && p->phase != Pending::Phase::reply) ++reading;
         }
         for (auto& p : open_) {
             if (reading <= kMostOpen) break;
@@ -229,14 +238,22 @@ class Worker {
             case Pending::Phase::drain:
                 if (now >= p.deadline) reply(p, error_reply(413, "Payload too large"));
                 return;
+            case Pending::Phase::reply:
+                if (now >= p.deadline) reply_written(p, "reply write deadline passed");
+                return;
             case Pending::Phase::linger:
                 if (now >= p.deadline) p.done = true;
                 return;
         }
     }
 
-    // Reads what the connection has for now and moves it on.
+    // Reads what the connection has for now, or writes what it takes of its reply, and moves it
+    // on.
     void step(Pending& p) {
+        if (p.phase == Pending::Phase::reply) {
+            write_more(p);
+            return;
+        }
         char piece[kPiece];
         std::size_t taken = 0;
         while (!p.done && taken < kTurnBytes) {
@@ -282,6 +299,9 @@ class Worker {
             case Pending::Phase::drain:
                 reply(p, error_reply(413, "Payload too large"));
                 return;
+            case Pending::Phase::reply:
+                reply_written(p, failure.empty() ? "connection closed" : failure);
+                return;
             case Pending::Phase::checking:
             case Pending::Phase::linger:
                 p.done = true;
@@ -318,6 +338,7 @@ class Worker {
                 if (p.left == 0) p.done = true;
                 return;
             case Pending::Phase::checking:
+            case Pending::Phase::reply:
                 return;
         }
     }
@@ -374,45 +395,75 @@ class Worker {
 
     // Hands the request read whole to the routes and writes their reply.
     void answer(Pending& p) {
+        // A request for data while readers leave much unread is refused before its reply is
+        // made: callers that ask and never read cannot take the station's memory this way.
+        // Replies to pushes are small and always written.
+        if (p.request.method == "GET" && held_reply_bytes_ >= config_.most_reply_bytes_held) {
+            std::string().swap(p.request.body);
+            reply(p, error_reply(503, "Too many replies are waiting to be read"));
+            return;
+        }
         IngressReply route_reply = handle_ingress_request(context_, p.request);
         // What the parsed document and its import took of a large synchronisation is free by
         // now: given back rather than kept by the allocator until some later work trims it.
         const bool large = p.request.body.size() >= kLargeBody;
         std::string().swap(p.request.body);
         give_back_.after_work(large);
-        reply(p, route_reply);
+        reply(p, std::move(route_reply));
     }
 
-    // Writes the reply, shuts the sending side and lingers: closing with unread input would
-    // make the system reset the connection and the client could lose the reply, so its input
-    // is dropped a short while first (on the listener's turns, holding no one).
-    void reply(Pending& p, const IngressReply& reply) {
-        const auto deadline = Clock::now() + config_.request_timeout;
-        auto written = write_all(p.socket, reply_head(reply), deadline);
-        if (written) written = write_all(p.socket, reply.body, deadline);
-        if (!written) log("WARN", "sync ingress response failed: " + written.error().text);
-        if (reply.status >= 400) state_.rejected_requests.fetch_add(1);
-        state_.completed_requests.fetch_add(1);
-        p.socket.shutdown_write();
+    // Starts the reply: what the reader's socket takes now goes at once, the rest as the reader
+    // takes it on the listener's later turns, within the write time-out for the whole reply.
+    void reply(Pending& p, IngressReply reply) {
         std::string().swap(p.received);
         std::string().swap(p.request.body);
+        std::string head = reply_head(reply);
+        p.out.clear();
+        p.out.reserve(head.size() + reply.body.size());
+        p.out.append(head);
+        p.out.append(reply.body);
+        std::string().swap(reply.body);
+        p.out_sent = 0;
+        p.failed_reply = reply.status >= 400;
+        p.phase = Pending::Phase::reply;
+        p.deadline = Clock::now() + config_.request_timeout;
+        held_reply_bytes_ += p.out.size();
+        write_more(p);
+    }
+
+    // Writes what the reader's socket takes without waiting.
+    void write_more(Pending& p) {
+        std::size_t taken = 0;
+        while (p.out_sent < p.out.size() && taken < kTurnBytes) {
+            auto n =
+                p.socket.write_some(std::string_view(p.out).substr(p.out_sent), milliseconds(0));
+            if (!n) {
+                if (n.error().timed_out()) return;  // no room for now
+                reply_written(p, n.error().text);
+                return;
+            }
+            p.out_sent += *n;
+            held_reply_bytes_ -= *n;
+            taken += *n;
+        }
+        if (p.out_sent == p.out.size()) reply_written(p, {});
+    }
+
+    // The reply is out (empty `failure`) or given up. Then the sending side is shut and the
+    // connection lingers: closing with unread input would make the system reset the connection
+    // and the client could lose the reply, so its input is dropped a short while first (on the
+    // listener's turns, holding no one).
+    void reply_written(Pending& p, const std::string& failure) {
+        if (!failure.empty()) log("WARN", "sync ingress response failed: " + failure);
+        held_reply_bytes_ -= p.out.size() - p.out_sent;
+        std::string().swap(p.out);
+        p.out_sent = 0;
+        if (p.failed_reply) state_.rejected_requests.fetch_add(1);
+        state_.completed_requests.fetch_add(1);
+        p.socket.shutdown_write();
         p.phase = Pending::Phase::linger;
         p.left = kLingerBytes;
         p.deadline = Clock::now() + config_.linger;
-    }
-
-    // The whole reply within the write time-out: a reader that takes a byte now and then must
-    // not keep the listener writing to it for good while other senders wait.
-    common::Status write_all(platform::net::TcpConnection& socket, std::string_view bytes,
-                             Clock::time_point deadline) {
-        while (!bytes.empty()) {
-            const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
-            if (left <= milliseconds(0)) return common::fail("reply write deadline passed");
-            auto n = socket.write_some(bytes, left);
-            if (!n) return common::fail(n.error().text);
-            bytes.remove_prefix(*n);
-        }
-        return common::ok();
     }
 
     IngressState& state_;
@@ -422,6 +473,7 @@ class Worker {
     WarningLimiter read_warnings_;
     ServerAddresses server_names_;
     std::vector<std::unique_ptr<Pending>> open_;
+    std::size_t held_reply_bytes_ = 0;  // of replies started and not yet taken by their readers
     platform::memory::GiveBackPastGrowth give_back_{kRequestGrowthGivenBack};
 };
 

@@ -175,6 +175,8 @@ std::string_view reason_phrase(std::uint16_t status) {
             return "Request Header Fields Too Large";
         case 500:
             return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
         default:
             return "Unknown";
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace operational {
 namespace {
@@ -104,9 +105,10 @@ bool box_is_full(std::int64_t limit, std::int64_t packs) {
 
 namespace {
 
-// The open box `box_id` with its live packs and their weights; none when it is not open.
-common::Result<std::optional<ClosedBox>> read_box_to_close(sqlite::Connection& conn,
-                                                           std::int64_t box_id) {
+// The open box `box_id` with its product's counter and box container, its packs not yet
+// counted; none when it is not open.
+common::Result<std::optional<ClosedBox>> read_open_box(sqlite::Connection& conn,
+                                                       std::int64_t box_id, double& tare_kg) {
     auto box = detail::query_row(conn,
                                  "SELECT b.number, b.status, COALESCE(n.close_box_counter, 0), "
                                  "COALESCE(c.weight, 0) FROM boxes b LEFT JOIN nomenclature n ON "
@@ -123,23 +125,37 @@ common::Result<std::optional<ClosedBox>> read_box_to_close(sqlite::Connection& c
     if (box_in.error())
         return std::unexpected(sql_context_error("read box to close", *box_in.error()));
     if (status != "Open") return std::optional<ClosedBox>{};
+    tare_kg = std::isfinite(tare_grams) && tare_grams > 0 ? tare_grams / 1000 : 0;
+    return std::optional<ClosedBox>{std::move(closed)};
+}
 
+// The live packs of `box` and their weights, with its box container `tare_kg`.
+common::Status count_box_packs(sqlite::Connection& conn, ClosedBox& box, double tare_kg) {
     auto sums = detail::query_row(conn,
                                   "SELECT COUNT(*), COALESCE(SUM(weight_netto), 0) FROM pack "
                                   "WHERE box_id = ?1 AND status != 'Deleted'",
-                                  {box_id});
+                                  {box.id});
     if (!sums) return std::unexpected(sql_context_error("count box packs", sums.error()));
     if (*sums) {
         detail::RowReader sums_in(**sums);
-        closed.packs = sums_in.integer();
-        closed.weight_netto = sums_in.real();
+        box.packs = sums_in.integer();
+        box.weight_netto = sums_in.real();
         if (sums_in.error())
             return std::unexpected(sql_context_error("count box packs", *sums_in.error()));
     }
-    if (!std::isfinite(closed.weight_netto) || closed.weight_netto < 0) closed.weight_netto = 0;
-    const double tare = std::isfinite(tare_grams) && tare_grams > 0 ? tare_grams / 1000 : 0;
-    closed.weight_brutto = closed.weight_netto + tare;
-    return std::optional<ClosedBox>{std::move(closed)};
+    if (!std::isfinite(box.weight_netto) || box.weight_netto < 0) box.weight_netto = 0;
+    box.weight_brutto = box.weight_netto + tare_kg;
+    return common::ok();
+}
+
+// The open box `box_id` with its live packs and their weights; none when it is not open.
+common::Result<std::optional<ClosedBox>> read_box_to_close(sqlite::Connection& conn,
+                                                           std::int64_t box_id) {
+    double tare_kg = 0;
+    auto box = read_open_box(conn, box_id, tare_kg);
+    if (!box || !*box) return box;
+    if (auto s = count_box_packs(conn, **box, tare_kg); !s) return std::unexpected(s.error());
+    return box;
 }
 
 common::Status mark_closed(sqlite::Connection& conn, const ClosedBox& box) {
@@ -158,8 +174,14 @@ common::Status mark_closed(sqlite::Connection& conn, const ClosedBox& box) {
 
 common::Result<std::optional<ClosedBox>> close_box_when_full(sqlite::Connection& conn,
                                                              std::int64_t box_id) {
-    auto box = read_box_to_close(conn, box_id);
+    double tare_kg = 0;
+    auto box = read_open_box(conn, box_id, tare_kg);
     if (!box || !*box) return box;
+    // A product without a counter grows one box all day: its packs are not counted, so a
+    // record costs the same at the ten-thousandth pack as at the first.
+    if (!box_is_full((*box)->limit, std::numeric_limits<std::int64_t>::max()))
+        return std::optional<ClosedBox>{};
+    if (auto s = count_box_packs(conn, **box, tare_kg); !s) return std::unexpected(s.error());
     if (!box_is_full((*box)->limit, (*box)->packs)) return std::optional<ClosedBox>{};
     if (auto s = mark_closed(conn, **box); !s) return std::unexpected(s.error());
     return box;

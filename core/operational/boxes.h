@@ -62,8 +62,10 @@ bool box_is_full(std::int64_t limit, std::int64_t packs);
 // Inside the caller's write transaction (the one that recorded a pack into `box_id`): closes
 // the open box when its live packs reach its product's close-box counter, with the weights of
 // those packs. Deciding it in the transaction of the pack that fills the box means two records
-// can never both see "full" and close two boxes for one. None when the box is not full (or not
-// open). Errors: "read box to close: ..", "count box packs: ..", "failed to close box <id>: ..".
+// can never both see "full" and close two boxes for one. The packs are counted only for a
+// product with a counter: a box that never closes by itself costs its record nothing however
+// many packs it holds. None when the box is not full (or not open). Errors: "read box to
+// close: ..", "count box packs: ..", "failed to close box <id>: ..".
 common::Result<std::optional<ClosedBox>> close_box_when_full(sqlite::Connection& conn,
                                                              std::int64_t box_id);
 

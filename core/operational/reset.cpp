@@ -18,6 +18,7 @@ namespace {
 // packs, or a later pack under the same id would inherit them; so do the refusals of a label
 // and the pack of the load on the pan.
 constexpr std::string_view kTables[] = {"pan_load",
+                                        "native_box_label_sources",
                                         "pack_requests",
                                         "pack_label_dismissals",
                                         "pack_label_refusals",

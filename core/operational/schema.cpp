@@ -157,6 +157,16 @@ CREATE TABLE IF NOT EXISTS pack_label_refusals (
     reason TEXT NOT NULL,
     refused_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP
 );
+-- What an open box's label is drawn from, kept while the box is open: a synchronisation that
+-- withdraws its product still leaves the box closable with its label.
+CREATE TABLE IF NOT EXISTS native_box_label_sources (
+    box_id INTEGER PRIMARY KEY,
+    box_number TEXT NOT NULL,
+    product_json TEXT NOT NULL,
+    document_json TEXT,
+    barcode_fields_json TEXT,
+    box_tare REAL NOT NULL DEFAULT 0
+);
 CREATE TABLE IF NOT EXISTS pan_load (
     id INTEGER PRIMARY KEY CHECK (id = 1),
     pack_id INTEGER NOT NULL,
@@ -187,12 +197,14 @@ CREATE TABLE IF NOT EXISTS print_jobs (
 );
 )sql";
 
-// These serve the open box of a product, the boxes of a pallet, the packs of a box, the live
-// pack of a number and the catalogue ordered by name.
+// These serve the open box of a product, the open boxes of any product (few, however many boxes
+// the day closed), the boxes of a pallet, the packs of a box, the live pack of a number and the
+// catalogue ordered by name.
 constexpr std::string_view kOperationalIndexesSql = R"sql(
 CREATE INDEX IF NOT EXISTS idx_pack_box_status ON pack (box_id, status);
 CREATE INDEX IF NOT EXISTS idx_pack_number ON pack (number);
 CREATE INDEX IF NOT EXISTS idx_boxes_nom_status ON boxes (nomenclature_id, status);
+CREATE INDEX IF NOT EXISTS idx_boxes_open ON boxes (id) WHERE status = 'Open';
 CREATE INDEX IF NOT EXISTS idx_boxes_pallet_status ON boxes (pallete_id, status);
 CREATE INDEX IF NOT EXISTS idx_nomenclature_name ON nomenclature (name);
 )sql";

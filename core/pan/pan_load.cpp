@@ -15,9 +15,17 @@ constexpr double kWeightSlack = 1e-9;
 constexpr std::size_t kPastLoads = 16;
 // The divisions a scale counts in, in grams, largest first.
 constexpr std::int64_t kDivisionsG[] = {50, 20, 10, 5, 2, 1};
+// So many distinct readings before their common divisor is taken for the scale's division: one
+// round reading (0.300 kg) alone would pass for a scale of 50 g.
+constexpr std::size_t kReadingsForDivision = 3;
+// A draught on the pan, or an item settling, moves a settled reading by this much and back.
+constexpr double kDraughtKg = 0.005;
+// Further than this share of the settled weight, a reading is a hand at the item: lifting it
+// reads about half of it, a trim or a draught stays well within.
+constexpr double kTouchShare = 0.25;
 
-bool within_division(double kg, double from_kg, double division_kg) {
-    return std::abs(kg - from_kg) <= division_kg + kWeightSlack;
+bool within(double kg, double from_kg, double tolerance_kg) {
+    return std::abs(kg - from_kg) <= tolerance_kg + kWeightSlack;
 }
 
 // The kept row, when it names a live pack under its own number.
@@ -56,9 +64,33 @@ std::string_view likely_name(Likely likely) {
     return likely == Likely::same ? "same" : "other";
 }
 
+bool AutoPrintReach::reaches(double kg) const {
+    return std::isfinite(kg) && kg > over_kg + kWeightSlack && kg >= kEmptyKg &&
+           (!min_kg || kg >= *min_kg - kWeightSlack) && (!max_kg || kg <= *max_kg + kWeightSlack);
+}
+
+common::Result<std::optional<AutoPrintReach>> reach_from(const json::Json& value) {
+    if (value.is_null()) return std::optional<AutoPrintReach>{};
+    if (!value.is_object()) return common::fail("pan reach: must be an object or null");
+    const auto kg = [&value](const char* key) -> common::Result<std::optional<double>> {
+        const auto it = value.find(key);
+        if (it == value.end() || it->is_null()) return std::optional<double>{};
+        if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < 0)
+            return common::fail(std::string("pan reach: ") + key + " must be a weight in kg");
+        return std::optional(it->get<double>());
+    };
+    auto over = kg("overKg");
+    if (!over) return std::unexpected(over.error());
+    auto min = kg("minKg");
+    if (!min) return std::unexpected(min.error());
+    auto max = kg("maxKg");
+    if (!max) return std::unexpected(max.error());
+    return std::optional(AutoPrintReach{over->value_or(kEmptyKg), *min, *max});
+}
+
 std::optional<Refusal> refusal_of(const PanView& view, Asked asked, LoadTicket ticket) {
     const auto has_pack = [&view] {
-        return Refusal{RefusalKind::has_pack, view.pack, view.now_kg, view.likely};
+        return Refusal{RefusalKind::has_pack, view.pack, view.now_kg, view.likely, view.found_at};
     };
     switch (asked) {
         case Asked::confirmed:
@@ -96,6 +128,9 @@ json::OrderedJson pan_load_json(const PanView& view) {
     out["nowKg"] = view.now_kg ? json::OrderedJson(*view.now_kg) : json::OrderedJson(nullptr);
     out["likely"] = view.likely ? json::OrderedJson(std::string(likely_name(*view.likely)))
                                 : json::OrderedJson(nullptr);
+    json::OrderedJson lifted = json::OrderedJson::array();
+    for (const auto& lift : view.lifted) lifted.push_back({{"id", lift.id}, {"kg", lift.kg}});
+    out["liftedUnlabelled"] = std::move(lifted);
     return out;
 }
 
@@ -149,6 +184,7 @@ PanView PanLoad::view_locked() const {
     view.labelled = labelled_ || view.pack.has_value();
     if (!scale_gone_) view.now_kg = last_kg_;
     if (view.pack) view.likely = likeness_.likely;
+    view.lifted.assign(lifted_.begin(), lifted_.end());
     return view;
 }
 
@@ -167,6 +203,7 @@ bool PanLoad::may_record_by_itself() const {
 }
 
 void PanLoad::queue_locked(RowChange change) {
+    change.order = ++order_;
     changes_.push_back(change);
     changed_.notify_one();
 }
@@ -182,9 +219,23 @@ void PanLoad::next_ticket_locked() {
     // road may record it (as no load's pack), once.
     past_.push_back({ticket_, view_locked().may_record_by_itself(), labelled_});
     if (past_.size() > kPastLoads) past_.pop_front();
+    end_load_locked();
     ++ticket_;
     labelled_ = false;
     likeness_ = {};
+}
+
+void PanLoad::end_load_locked() {
+    // Settled where the automatic print would have labelled it, and gone with no pack: told
+    // until a front end has shown it. A pack its road records after all withdraws it.
+    const auto reached = std::exchange(reached_kg_, std::nullopt);
+    if (!reached || labelled_ || pack_) return;
+    lifted_.push_back({ticket_, *reached});
+    if (lifted_.size() > kPastLoads) lifted_.pop_front();
+}
+
+void PanLoad::note_reach_locked(double kg) {
+    if (reach_ && reach_->reaches(kg) && view_locked().may_record_by_itself()) reached_kg_ = kg;
 }
 
 void PanLoad::learn_division_locked(double kg) {
@@ -194,29 +245,56 @@ void PanLoad::learn_division_locked(double kg) {
     const auto whole = static_cast<std::int64_t>(std::llround(grams));
     if (whole == 0 || std::abs(grams - static_cast<double>(whole)) > 0.01) return;
     grams_gcd_ = std::gcd(grams_gcd_, whole);
+    if (grams_seen_.size() < kReadingsForDivision &&
+        std::ranges::find(grams_seen_, whole) == grams_seen_.end())
+        grams_seen_.push_back(whole);
 }
 
 double PanLoad::division_locked() const {
+    // Until the readings have varied, the finest division: an item lighter by less than a
+    // coarse guess is then not taken for the one recorded.
+    if (grams_seen_.size() < kReadingsForDivision) return 0.001;
     for (const auto g : kDivisionsG)
         if (grams_gcd_ > 0 && grams_gcd_ % g == 0) return static_cast<double>(g) / 1000;
     return 0.001;
 }
 
-void PanLoad::compare_locked(double kg) {
+void PanLoad::compare_locked(double kg, bool stable) {
     const bool has_pack = pack_ || kept_;
     if (!has_pack) return;
     const double division = division_locked();
+    const auto& pack = pack_ ? pack_->pack : kept_->pack;
     auto& l = likeness_;
+    // Any reading, settled or not, far from the settled weight is a hand at the item: lifted,
+    // perhaps put back, perhaps swapped for one that weighs the same. The station cannot tell
+    // which for the rest of the load.
+    const auto settled = l.creep_from ? l.creep_from : pack.gross_kg;
+    if (settled && std::abs(kg - *settled) > std::max(kTouchShare * *settled, 2 * kDraughtKg)) {
+        l.touched = true;
+        l.likely.reset();
+    }
+    if (!stable) return;
+    const double draught = std::max(division, kDraughtKg);
+    if (l.touched) {
+        // Whatever lies there now, the item recorded does not weigh more than it did: clearly
+        // heavier, the load is more than that item. Otherwise no weight tells.
+        if (pack.gross_kg && kg > *pack.gross_kg + draught + kWeightSlack)
+            l.likely = Likely::other;
+        else
+            l.likely.reset();
+        l.creep_from = kg;
+        return;
+    }
     if (l.creep_from) {
-        // Watched all along: a step of more than a division between two settled readings is
-        // not the item drifting or flickering; once seen, it stays probably another item.
-        if (!within_division(kg, *l.creep_from, division)) l.likely = Likely::other;
+        // Watched all along. A draught, an item settling or creeping moves it a little; a cut
+        // takes from it: the pan does these by itself, and the item is still the one recorded.
+        // Nothing on the pan grows by itself: a step up is something more laid on.
+        if (kg > *l.creep_from + draught + kWeightSlack) l.likely = Likely::other;
     } else if (l.likely != Likely::other) {
         // The first settled reading after a gap (a start, the scale's return, a pack pressed on
-        // a moving reading): within a division of the pack's gross it is probably the same
-        // item; further off the station cannot tell.
-        const auto& pack = pack_ ? pack_->pack : kept_->pack;
-        l.likely = pack.gross_kg && within_division(kg, *pack.gross_kg, division)
+        // a moving reading): reading as it was recorded, to a division, it is probably the same
+        // item; otherwise the station cannot tell what happened meanwhile.
+        l.likely = pack.gross_kg && within(kg, *pack.gross_kg, division)
                        ? std::optional(Likely::same)
                        : std::nullopt;
     }
@@ -235,6 +313,7 @@ void PanLoad::observe_reading(double kg, bool stable) {
         if (kg < kEmptyKg) {
             // The pan read empty, watched: the load ends, and the next one begins on it.
             if (loaded_) next_ticket_locked();
+            reached_kg_.reset();
             loaded_ = false;
             empty_seen_ = true;
             returning_ = false;
@@ -245,8 +324,10 @@ void PanLoad::observe_reading(double kg, bool stable) {
             likeness_ = {};
         } else {
             // A load found without a watched empty pan before it: there at the start, or when
-            // the scale came back; it stays so until the pan is seen empty.
-            if (!empty_seen_) found_at_ = returning_ ? FoundAt::scale_return : FoundAt::start;
+            // the scale came back; it stays so until the pan is seen empty, or a pack is
+            // recorded for it with the pan watching.
+            if (!empty_seen_ && !loaded_)
+                found_at_ = returning_ ? FoundAt::scale_return : FoundAt::start;
             loaded_ = true;
             if (kept_) {
                 // The pan was never seen empty since the kept pack was recorded: it is the pack
@@ -255,7 +336,8 @@ void PanLoad::observe_reading(double kg, bool stable) {
                 kept_.reset();
                 labelled_ = true;
             }
-            if (stable) compare_locked(kg);
+            compare_locked(kg, stable);
+            if (stable) note_reach_locked(kg);
         }
     }
     publish();
@@ -281,12 +363,67 @@ void PanLoad::observe_scale_status(std::string_view status) {
 }
 
 void PanLoad::forget() {
-    {
+    const auto db = db_.lock();
+    auto held =
+        db ? db->lock()
+           : common::Result<operational::SharedDatabase::Lock>(common::fail("pan: not attached"));
+    if (!held) {
+        // Nothing to judge by: whatever the pan knew of the records before goes.
         std::lock_guard lock(mutex_);
         pack_.reset();
         kept_.reset();
         likeness_ = {};
         queue_locked({RowChange::Kind::drop_all});
+    } else {
+        // Judged against the records as they are now, under their lock, so no record is half
+        // way meanwhile: a pack recorded since the switch, in the records it made, stays the
+        // load's with its row; anything else the pan knew (and any row the swap brought back)
+        // goes.
+        sqlite::Connection& conn = held->connection();
+        std::optional<std::int64_t> shown;
+        {
+            std::lock_guard lock(mutex_);
+            if (pack_)
+                shown = pack_->pack.pack_id;
+            else if (kept_)
+                shown = kept_->pack.pack_id;
+        }
+        bool live = false;
+        if (shown) {
+            auto stmt = conn.prepare_cached(std::string(kLiveRow) + " WHERE pan_load.pack_id = ?1");
+            if (stmt && (*stmt)->bind_all({*shown})) {
+                auto row = (*stmt)->step();
+                live = row && *row;
+                (*stmt)->reset();
+            }
+        }
+        std::lock_guard lock(mutex_);
+        const bool same = shown && ((pack_ && pack_->pack.pack_id == *shown) ||
+                                    (!pack_ && kept_ && kept_->pack.pack_id == *shown));
+        if (!(live && same)) {
+            pack_.reset();
+            kept_.reset();
+            likeness_ = {};
+            if (auto s = conn.exec("DELETE FROM pan_load;"); !s && events_)
+                events_->log("pan", "WARN", "pan row not cleared: " + s.error().text);
+            row_order_ = ++order_;
+        }
+    }
+    publish();
+}
+
+void PanLoad::set_auto_print_reach(std::optional<AutoPrintReach> reach) {
+    std::lock_guard lock(mutex_);
+    reach_ = std::move(reach);
+    // The scale tells a settled reading once: a load lying there settled counts as soon as the
+    // reach takes it in. One that settled within the reach before stays counted.
+    if (loaded_ && last_stable_ && last_kg_ && !scale_gone_) note_reach_locked(*last_kg_);
+}
+
+void PanLoad::dismiss_lift(std::uint64_t id) {
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(lifted_, [id](const UnlabelledLift& lift) { return lift.id == id; });
     }
     publish();
 }
@@ -344,7 +481,7 @@ common::Result<std::optional<Refusal>> PanLoad::decide_on(sqlite::Connection& co
 common::Result<std::optional<PanLoad::Taken>> PanLoad::take_on(sqlite::Connection& conn,
                                                                LoadTicket ticket,
                                                                const PanPack& pack) {
-    Taken taken{pack.pack_id, false, std::nullopt, {}, std::nullopt};
+    Taken taken{pack.pack_id, false, std::nullopt, {}, std::nullopt, std::nullopt, 0, 0};
     PanPack kept = pack;
     {
         std::lock_guard lock(mutex_);
@@ -356,16 +493,34 @@ common::Result<std::optional<PanLoad::Taken>> PanLoad::take_on(sqlite::Connectio
             if (past == past_.end() || past->labelled) return std::optional<Taken>{};
             past->labelled = true;
             taken.past_load = ticket.load;
+            // The item left with its pack on the way: it was not lifted unlabelled.
+            const auto lift = std::ranges::find(lifted_, ticket.load, &UnlabelledLift::id);
+            if (lift != lifted_.end()) {
+                taken.lift = *lift;
+                lifted_.erase(lift);
+            }
             return std::optional<Taken>{std::move(taken)};
         }
         if (!loaded_) return std::optional<Taken>{};
-        if (!kept.gross_kg) kept.gross_kg = last_kg_;
+        // The gross the pan read when the pack was recorded, where it had settled: what the
+        // question names as the weight then, and what the item is compared with after a gap.
+        // A label's own gross may be another (a fixed weight's label states its nominal).
+        if (last_stable_ && last_kg_)
+            kept.gross_kg = last_kg_;
+        else if (!kept.gross_kg)
+            kept.gross_kg = last_kg_;
         taken.labelled_before = labelled_;
         taken.pack_before = pack_;
         taken.likeness_before = likeness_;
         pack_ = KeptPack{kept, false};
         labelled_ = true;
         kept_.reset();
+        taken.row_order_before = row_order_;
+        row_order_ = taken.row_order = ++order_;
+        // Recorded for what lies there now, with the pan watching: a load found after a gap is
+        // found no more, and the words speak of this pack as of any other.
+        taken.found_at_before = found_at_;
+        found_at_.reset();
         // Recorded on a settled reading, the item lies there as it was weighed; on a moving
         // one, it is the load's pack all the same, and the next settled reading is compared.
         likeness_ = last_stable_ && last_kg_ ? Likeness{Likely::same, *last_kg_} : Likeness{};
@@ -389,16 +544,21 @@ void PanLoad::end_take(const Taken& taken, bool committed) {
         if (taken.past_load) {
             const auto past = std::ranges::find(past_, *taken.past_load, &PastLoad::ticket);
             if (!committed && past != past_.end()) past->labelled = false;
-            return;
-        }
-        // Another load came meanwhile: the pack is no longer the pan's either way.
-        if (!pack_ || pack_->pack.pack_id != taken.pack_id || pack_->committed) return;
-        if (committed) {
-            pack_->committed = true;
+            if (!committed && taken.lift) lifted_.push_back(*taken.lift);
+            if (!taken.lift) return;
         } else {
-            pack_ = taken.pack_before;
-            labelled_ = taken.labelled_before;
-            likeness_ = taken.likeness_before;
+            // Rolled back, the row is as it was before this take.
+            if (!committed && row_order_ == taken.row_order) row_order_ = taken.row_order_before;
+            // Another load came meanwhile: the pack is no longer the pan's either way.
+            if (!pack_ || pack_->pack.pack_id != taken.pack_id || pack_->committed) return;
+            if (committed) {
+                pack_->committed = true;
+            } else {
+                pack_ = taken.pack_before;
+                labelled_ = taken.labelled_before;
+                likeness_ = taken.likeness_before;
+                if (loaded_ && !empty_seen_) found_at_ = taken.found_at_before;
+            }
         }
     }
     publish();
@@ -428,6 +588,12 @@ void PanLoad::write_rows(std::stop_token stop) {
         if (!db) continue;
         auto lock = db->lock();
         if (!lock) continue;
+        {
+            // Under the records' lock no record is half way: a row written by a record after
+            // this change was made is that record's, and stays.
+            std::lock_guard pan_lock(mutex_);
+            if (row_order_ > change.order) continue;
+        }
         sqlite::Connection& conn = lock->connection();
         const auto run = [&conn](std::string_view sql,
                                  std::initializer_list<sqlite::Value> values) -> common::Status {

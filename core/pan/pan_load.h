@@ -6,9 +6,20 @@
 // is laid on, added, trimmed or swapped in between without the pan reading empty is the same
 // load. Only a load that began on a watched empty pan is recorded by itself, once; a load that
 // has had a pack is never recorded again by itself, and a press on it asks first (the refusal
-// names the pack, the gross it was recorded at and the reading now). The weight never decides
-// whether a load gets a pack: against the scale's own division (learnt from its readings) it
-// only says whether the item now is likely the one labelled (`likely`), for the words.
+// names the pack, the gross the pan read when it was recorded and the reading now). The weight
+// never decides whether a load gets a pack: it only says whether the item now is likely the one
+// labelled (`likely`), for the words. Only steps the pan makes by itself keep it the same item
+// (a draught or creep of a few grams, a cut downwards); a step up is likely another; a reading
+// far from the settled weight (a hand lifting the item, which reads about half of it, another
+// laid on) leaves the station unsure for the rest of the load, unless what settles then is
+// clearly heavier than the item recorded (likely another), and so does a gap in watching (a
+// start, the scale's return) unless the item reads as it was recorded, to a division.
+//
+// A load that settled where the automatic print could have labelled it (`AutoPrintReach`, set
+// by the front end that works the station and kept while it is away) and left the pan with no
+// pack is kept as an `UnlabelledLift` until a front end has shown and closed it: no item leaves
+// the pan unlabelled unseen, whether it was lifted during a take-over, a reload, before the
+// automatic print was armed again or while no page listened. Nothing is recorded for it.
 //
 // The pack of the load is kept in the one-row table pan_load of the operational database,
 // written in the pack's own record transaction (record_pack_on_pan), so no kill can split the
@@ -16,6 +27,8 @@
 // writer thread. After a start the kept pack is the pack of the load found on the pan (the pan
 // was never seen empty since), whatever it weighs now. That the pan was seen empty is never
 // kept: a load found at the start, or when the scale comes back, is recorded only by a press.
+// What the pan forgets is forgotten in order: no row a later record wrote is removed by an
+// earlier change.
 //
 // Fed by the station's event sink with every "scale-reading" and "scale-status" before the host
 // sees them, so a host that reads the state on a reading sees that reading in it. Each change
@@ -36,6 +49,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace pan {
 
@@ -57,9 +71,30 @@ struct PanPack {
 // for it: it lay on the pan when the station started, or when the scale came back.
 enum class FoundAt { start, scale_return };
 
-// For a load that has a pack: the reading now, against the scale's division, is probably the
-// item that pack was recorded for, or probably another. Words only.
+// For a load that has a pack: the reading now is probably the item that pack was recorded for,
+// or probably another; none where the station cannot tell. Words only.
 enum class Likely { same, other };
+
+// Where the automatic print of the working front end would label a settled load by itself: a
+// product with its label chosen, the automatic print on, the printer able. A reading of no more
+// than `over_kg` is tare alone (no pack); a screen that prints only within a window of gross
+// weights (a fixed weight's tolerance) names it.
+struct AutoPrintReach {
+    double over_kg = kEmptyKg;
+    std::optional<double> min_kg;
+    std::optional<double> max_kg;
+
+    bool reaches(double kg) const;
+    bool operator==(const AutoPrintReach&) const = default;
+};
+
+// A load that settled within the automatic print's reach and left the pan with no pack.
+struct UnlabelledLift {
+    std::uint64_t id = 0;  // the load's ticket
+    double kg = 0;         // its last settled gross within reach
+
+    bool operator==(const UnlabelledLift&) const = default;
+};
 
 // Names one load: a load lifted or swapped between taking a ticket and recording its pack makes
 // the ticket stale, and the pack is not the load's that lies there now.
@@ -79,6 +114,7 @@ struct PanView {
     std::optional<FoundAt> found_at;  // of a load that did not begin on a watched empty pan
     std::optional<double> now_kg;  // the last reading; none before one or while the scale is gone
     std::optional<Likely> likely;  // of a load that has a pack
+    std::vector<UnlabelledLift> lifted;  // oldest first
 
     // A load lies on the pan, the pan was seen empty before it and it got no pack yet.
     bool may_record_by_itself() const { return loaded && seen_empty && !pack && !labelled; }
@@ -111,6 +147,7 @@ struct Refusal {
     // Of has_pack: what the question says beside the pack.
     std::optional<double> now_kg;
     std::optional<Likely> likely;
+    std::optional<FoundAt> found_at;  // the load lay there at the start or the scale's return
 
     bool operator==(const Refusal&) const = default;
 };
@@ -130,8 +167,13 @@ json::OrderedJson pan_pack_json(const PanPack& pack);
 
 // {"loaded", "seenEmpty", "beforeStart", "mayRecordByItself", "pack": null | pan_pack_json,
 // "foundAt": null | "start" | "scale-return", "nowKg": null | kg, "likely": null | "same" |
-// "other"}: the command desktop_get_pan_load and the event "pan-load".
+// "other", "liftedUnlabelled": [{"id", "kg"}]}: the command desktop_get_pan_load and the event
+// "pan-load".
 json::OrderedJson pan_load_json(const PanView& view);
+
+// {"overKg", "minKg": null | kg, "maxKg": null | kg}; null for none. Errors: "pan reach: .." for
+// anything else.
+common::Result<std::optional<AutoPrintReach>> reach_from(const json::Json& value);
 
 class PanLoad {
   public:
@@ -164,6 +206,13 @@ class PanLoad {
     // Pack `pack_id` was deleted: it is no pack of the load any more.
     void forget_pack(std::int64_t pack_id);
 
+    // Where the automatic print of the working front end reaches now; none while it would label
+    // nothing by itself. Kept until changed: a page away (reloading, taken over) leaves its last
+    // word standing.
+    void set_auto_print_reach(std::optional<AutoPrintReach> reach);
+    // The lift `id` was shown and closed: no front end tells it again.
+    void dismiss_lift(std::uint64_t id);
+
     // "scale-reading" and "scale-status" events update the state; every event goes on to
     // `inner` afterwards.
     class WatchingSink final : public common::RuntimeEventSink {
@@ -193,13 +242,16 @@ class PanLoad {
     struct RowChange {
         enum class Kind { drop_pack, drop_all } kind;
         std::int64_t pack_id = 0;
+        std::uint64_t order = 0;  // of the change among the row's writes
     };
     // How the reading now compares with the item the load's pack was recorded for.
     struct Likeness {
         std::optional<Likely> likely;
         // The last settled reading watched since the pack without a gap; each step from it to
-        // the next one of at most a division is the item creeping (a drift, a flicker).
+        // the next one the pan can make by itself keeps the item (a drift, a flicker, a trim).
         std::optional<double> creep_from;
+        // A reading far from the settled weight was seen: a hand was at the item.
+        bool touched = false;
     };
 
     // What taking a pack inside its transaction replaced, put back when it does not commit.
@@ -209,6 +261,10 @@ class PanLoad {
         std::optional<KeptPack> pack_before;
         Likeness likeness_before;
         std::optional<std::uint64_t> past_load;  // a load gone since its ticket was taken
+        std::optional<UnlabelledLift> lift;      // told of that load, withdrawn by its pack
+        std::uint64_t row_order_before = 0;
+        std::uint64_t row_order = 0;  // of this take's write
+        std::optional<FoundAt> found_at_before;
     };
     // A load that has gone from the pan, for the automatic pack still on its way to it.
     struct PastLoad {
@@ -237,7 +293,9 @@ class PanLoad {
     void queue_locked(RowChange change);
     void learn_division_locked(double kg);
     double division_locked() const;
-    void compare_locked(double kg);
+    void compare_locked(double kg, bool stable);
+    void note_reach_locked(double kg);
+    void end_load_locked();
     void publish();
     void write_rows(std::stop_token stop);
 
@@ -255,11 +313,17 @@ class PanLoad {
     std::uint64_t ticket_ = 0;
     std::optional<double> last_kg_;
     bool last_stable_ = false;
-    std::int64_t grams_gcd_ = 0;  // of every reading in whole grams, for the division
-    std::deque<PastLoad> past_;   // the last loads gone, newest last
+    std::int64_t grams_gcd_ = 0;            // of every reading in whole grams, for the division
+    std::vector<std::int64_t> grams_seen_;  // the first distinct readings, until enough to trust it
+    std::deque<PastLoad> past_;             // the last loads gone, newest last
     std::optional<KeptPack> pack_;
     std::optional<KeptPack> kept_;  // read at the start, the pack of the first load found
     Likeness likeness_;
+    std::optional<AutoPrintReach> reach_;
+    std::optional<double> reached_kg_;  // the load's last settled gross within reach, no pack
+    std::deque<UnlabelledLift> lifted_;
+    std::uint64_t order_ = 0;      // of the row's writes and changes, in the order they were made
+    std::uint64_t row_order_ = 0;  // of the write that made the row as it stands
     std::deque<RowChange> changes_;
     std::condition_variable_any changed_;
 

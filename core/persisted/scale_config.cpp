@@ -21,9 +21,13 @@ ScaleConfigRead read_scale_config(const PersistedState& state) {
     ScaleConfigRead out{overlay_json_object(default_scale_config(), read.value),
                         std::move(read.problem)};
     if (!out.problem && read.value) {
-        // A stored array or number would vanish under the defaults and pass the checks.
-        auto checked = read.value->is_object() ? validate_scale_config(out.config)
-                                               : require_object(*read.value, "scale config");
+        // A stored array or number would vanish under the defaults and pass the checks, and so
+        // would an object that names no type: the defaults' type is the simulator, and a file
+        // that does not say which scale it is chooses none.
+        auto checked = !read.value->is_object()
+                           ? require_object(*read.value, "scale config")
+                           : require_string(*read.value, "type", {"serial", "tcp", "simulator"});
+        if (checked) checked = validate_scale_config(out.config);
         if (!checked)
             out.problem = SettingsFileProblem{std::string(kScaleConfigFile), checked.error().text};
     }

@@ -24,8 +24,9 @@ json::Json default_scale_config();
 json::Json load_scale_config(const PersistedState& state);
 
 // The same configuration and, when the file cannot be used as it stands, the reader's error or
-// the first failure of validate_scale_config on it. Warns nothing, since the caller tells the
-// operator; never changes the file.
+// the first failure of validate_scale_config on it; a stored object that names no "type" of
+// its own cannot be used either ("type must be a string"), whatever the defaults would give.
+// Warns nothing, since the caller tells the operator; never changes the file.
 struct ScaleConfigRead {
     json::Json config;
     std::optional<SettingsFileProblem> problem;

@@ -24,6 +24,11 @@ void RepeatWindow::end(const std::string& label, Clock::time_point now) {
     entry.ended = now;
 }
 
+void RepeatWindow::forget(const std::string& label) {
+    std::scoped_lock lock(labels_mutex_);
+    labels_.erase(label);
+}
+
 std::optional<RepeatWindow::Claim> RepeatWindow::claim(const std::string& label) {
     if (!begin(label, Clock::now())) return std::nullopt;
     return std::optional<Claim>(std::in_place, shared_from_this(), label);

@@ -32,18 +32,29 @@ class RepeatWindow : public std::enable_shared_from_this<RepeatWindow> {
         Claim(Claim&&) = default;
         Claim& operator=(Claim&&) = delete;
         ~Claim() {
-            if (window_) window_->end(label_, Clock::now());
+            if (!window_) return;
+            if (sent_)
+                window_->end(label_, Clock::now());
+            else
+                window_->forget(label_);
         }
+        // The repeat was refused before any byte of it left: no copy is on its way, so the
+        // next tap is not told of one, and may send at once.
+        void nothing_sent() { sent_ = false; }
 
       private:
         std::shared_ptr<RepeatWindow> window_;
         std::string label_;
+        bool sent_ = true;
     };
 
     // Whether a repeat of `label` may start at `now`; on true it is on its way until end().
     bool begin(const std::string& label, Clock::time_point now);
     // The repeat of `label` ended at `now`: the next one is let through `quiet` later.
     void end(const std::string& label, Clock::time_point now);
+
+    // The repeat of `label` sent nothing: the next one may start at once.
+    void forget(const std::string& label);
 
     // begin() at the present time, with the claim that ends it; none when it may not start.
     std::optional<Claim> claim(const std::string& label);

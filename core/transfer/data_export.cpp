@@ -185,22 +185,36 @@ common::Result<json::Json> export_operational_data(const persisted::PersistedSta
     return payload;
 }
 
-common::Result<DataExport> export_data_file(const persisted::PersistedState& state,
-                                            const std::filesystem::path& path) {
-    if (auto ext = check_file_extension(path, {"mkr"}); !ext) return std::unexpected(ext.error());
+common::Result<DataExportText> data_export_text(const persisted::PersistedState& state) {
     auto payload = export_operational_data(state);
     if (!payload) return std::unexpected(payload.error());
-    std::string text;
+    DataExportText built;
     try {
-        text = payload->dump(2);
+        built.text = payload->dump(2);
     } catch (const json::Json::exception& e) {
         return common::fail("failed to serialize data export", e.what());
     }
-    if (auto written = write_exchange_file(path, text); !written) {
+    built.printed_count = (*payload)["printed_labels"].size();
+    built.deleted_count = (*payload)["deleted_labels"].size();
+    return built;
+}
+
+common::Result<DataExport> write_data_export(const DataExportText& built,
+                                             const std::filesystem::path& path,
+                                             const std::function<bool()>& stopping) {
+    if (auto written = write_exchange_file(path, built.text, stopping); !written) {
         return std::unexpected(written.error());
     }
-    return DataExport{path, (*payload)["printed_labels"].size(),
-                      (*payload)["deleted_labels"].size()};
+    return DataExport{path, built.printed_count, built.deleted_count};
+}
+
+common::Result<DataExport> export_data_file(const persisted::PersistedState& state,
+                                            const std::filesystem::path& path,
+                                            const std::function<bool()>& stopping) {
+    if (auto ext = check_file_extension(path, {"mkr"}); !ext) return std::unexpected(ext.error());
+    auto built = data_export_text(state);
+    if (!built) return std::unexpected(built.error());
+    return write_data_export(*built, path, stopping);
 }
 
 std::string default_export_file_name(const std::optional<json::Json>& identity,

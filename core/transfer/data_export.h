@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,9 +64,25 @@ struct DataExport {
     std::size_t deleted_count = 0;
 };
 
+// The payload as the file holds it (two-space indentation) and how many printed and deleted
+// labels it carries. Errors: export_operational_data's, "failed to serialize data export: ...".
+struct DataExportText {
+    std::string text;
+    std::size_t printed_count = 0;
+    std::size_t deleted_count = 0;
+};
+common::Result<DataExportText> data_export_text(const persisted::PersistedState& state);
+
+// Writes a built export to `path` (write_exchange_file, given up once `stopping`, which may be
+// empty, answers true). The caller checks the extension first (check_file_extension).
+common::Result<DataExport> write_data_export(const DataExportText& built,
+                                             const std::filesystem::path& path,
+                                             const std::function<bool()>& stopping = {});
+
 // Checks the ".mkr" extension, builds the payload and writes it.
 common::Result<DataExport> export_data_file(const persisted::PersistedState& state,
-                                            const std::filesystem::path& path);
+                                            const std::filesystem::path& path,
+                                            const std::function<bool()>& stopping = {});
 
 // "report_<station number>_<YYYYMMDD>.mkr": the identity's station_number (a string as it
 // is, a number in decimal, else "00") and the UTC date of `now`.

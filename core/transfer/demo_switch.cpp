@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -53,6 +54,11 @@ constexpr KeptSetting kKeptSettings[] = {
     {persisted::kScreenProductsFile, kKeptDemoFiles[9], {}},
 };
 constexpr std::uint64_t kSettingLimit = 4'194'304;
+// The settings files the station had but empty when the demo came: their kept copies are empty
+// like those of files it lacked, and an empty file is no missing one (an empty scale file is no
+// scale; a missing one is a fresh station's simulator). A JSON array of the files' names; a demo
+// entered by an older program has none, and its empty copies stand for files the station lacked.
+constexpr std::string_view kEmptySettingsFile = kKeptDemoFiles[10];
 
 bool on_disk(const fs::path& path) {
     std::error_code ec;
@@ -67,25 +73,47 @@ common::Status remove_durably(const fs::path& path) {
     return platform::fs::sync_directory(path.parent_path());
 }
 
-// Each kept file on disk before the next: an empty one stands for a file the station lacked.
+// Each kept file on disk before the next: an empty one stands for a file the station lacked,
+// unless the list of empty files names it.
 common::Status keep_settings(const PersistedState& state) {
+    json::Json empty = json::Json::array();
     for (const KeptSetting& setting : kKeptSettings) {
         std::string bytes;
         if (const fs::path file = state.file(setting.file); on_disk(file)) {
             auto read = demo_read_file(file, kSettingLimit);
             if (!read) return std::unexpected(read.error());
             bytes = std::move(*read);
+            if (bytes.empty()) empty.push_back(std::string(setting.file));
         }
         if (auto written = platform::fs::write_file_atomic(state.file(setting.kept), bytes);
             !written) {
             return written;
         }
     }
-    return common::ok();
+    return platform::fs::write_file_atomic(state.file(kEmptySettingsFile), empty.dump());
+}
+
+// The settings files that were there but empty when the demo came (none when the demo kept no
+// list). Error: "failed to parse pre-demo empty settings: ..", the reader's.
+common::Result<std::set<std::string>> empty_settings(const PersistedState& state) {
+    std::set<std::string> names;
+    const fs::path path = state.file(kEmptySettingsFile);
+    if (!on_disk(path)) return names;
+    auto bytes = demo_read_file(path, kSettingLimit);
+    if (!bytes) return std::unexpected(bytes.error());
+    auto parsed = json::parse(*bytes);
+    if (!parsed) return common::fail("failed to parse pre-demo empty settings", parsed.error());
+    if (!parsed->is_array())
+        return common::fail("failed to parse pre-demo empty settings: not a JSON array");
+    for (const auto& name : *parsed) {
+        if (name.is_string()) names.insert(name.get<std::string>());
+    }
+    return names;
 }
 
 // Every kept settings file reads as what it keeps, before the exit changes anything.
 common::Status check_kept_settings(const PersistedState& state) {
+    if (auto empty = empty_settings(state); !empty) return std::unexpected(empty.error());
     for (const KeptSetting& setting : kKeptSettings) {
         const fs::path kept = state.file(setting.kept);
         if (!on_disk(kept)) continue;
@@ -103,6 +131,8 @@ common::Status check_kept_settings(const PersistedState& state) {
 // Idempotent: the kept files stay, so a put-back cut short is simply done again. A setting a
 // demo of an older program did not keep is left as it is.
 common::Status put_back_settings(const PersistedState& state) {
+    auto empty = empty_settings(state);
+    if (!empty) return std::unexpected(empty.error());
     for (const KeptSetting& setting : kKeptSettings) {
         const fs::path kept = state.file(setting.kept);
         const fs::path file = state.file(setting.file);
@@ -110,7 +140,8 @@ common::Status put_back_settings(const PersistedState& state) {
         if (on_disk(kept)) {
             auto bytes = demo_read_file(kept, kSettingLimit);
             if (!bytes) return std::unexpected(bytes.error());
-            if (!bytes->empty()) before = std::move(*bytes);
+            if (!bytes->empty() || empty->contains(std::string(setting.file)))
+                before = std::move(*bytes);
         } else if (!setting.gone_unkept) {
             continue;
         }

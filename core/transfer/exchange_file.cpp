@@ -3,6 +3,7 @@
 #include "core/transfer/detail/exchange_key.h"
 #include "core/transfer/texts.h"
 #include "platform/fs/fs.h"
+#include "platform/fs/stick.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -22,6 +23,10 @@ std::string stick_silent_text(const stdfs::path& path) {
     return "Накопитель не отвечает: " + display_text(path);
 }
 
+std::string not_a_file_text(const stdfs::path& path) {
+    return "Это не файл: " + display_text(path);
+}
+
 common::Result<std::string> read_exchange_file(const stdfs::path& path, std::uint64_t limit,
                                                const std::function<bool()>& stopping) {
     // Everything that touches the file, its look-up included, happens in the bounded read: a
@@ -35,7 +40,7 @@ common::Result<std::string> read_exchange_file(const stdfs::path& path, std::uin
             return common::fail("failed to inspect " + display_text(path),
                                 platform::fs::errno_text(ENOENT));
         case platform::fs::ReadRefusal::not_regular:
-            return common::fail("Not a file: " + display_text(path));
+            return common::fail(not_a_file_text(path));
         case platform::fs::ReadRefusal::too_large:
             if (refusal.size > limit) {
                 return common::fail("File is too large: " + std::to_string(refusal.size) +
@@ -62,11 +67,24 @@ common::Status check_file_extension(const stdfs::path& path,
     return common::fail("Unexpected file extension. Expected: " + expected);
 }
 
-common::Status write_exchange_file(const stdfs::path& path, std::string_view bytes) {
+common::Status write_exchange_file(const stdfs::path& path, std::string_view bytes,
+                                   const std::function<bool()>& stopping) {
     std::error_code ec;
     stdfs::path target = stdfs::absolute(path, ec);
     if (ec) target = path;
-    return platform::fs::write_file_atomic(target, bytes);
+    // Every step on the stick, the folders' creation included, happens in the bounded write: a
+    // stick that stops answering is given up, and the target never holds a part of the file.
+    auto written =
+        platform::fs::write_bounded_file(target, bytes, {kExchangeWriteTimeLimit, stopping});
+    if (written) return common::ok();
+    switch (written.error().why) {
+        case platform::fs::WriteRefusal::refused:
+            return common::fail(written.error().text);
+        case platform::fs::WriteRefusal::no_answer:
+            return common::fail(stick_silent_text(path));
+        default:
+            return common::fail("failed to write " + display_text(path), written.error().text);
+    }
 }
 
 common::Result<std::string> canonical_text(const json::Json& value) {
@@ -93,7 +111,8 @@ std::string envelope_checksum(std::string_view text) {
     return out;
 }
 
-common::Status export_usb_file(const stdfs::path& path, json::Json data) {
+common::Status export_usb_file(const stdfs::path& path, json::Json data,
+                               const std::function<bool()>& stopping) {
     auto canonical = canonical_text(data);
     if (!canonical) return common::fail("failed to serialize USB payload", canonical.error());
     json::Json envelope = json::Json::object();
@@ -107,7 +126,7 @@ common::Status export_usb_file(const stdfs::path& path, json::Json data) {
     }
     if (text.size() > kExchangeFileLimit)
         return common::fail("USB export exceeds the 64 MiB limit");
-    if (auto written = write_exchange_file(path, text); !written) {
+    if (auto written = write_exchange_file(path, text, stopping); !written) {
         return std::unexpected(written.error());
     }
     return common::ok();

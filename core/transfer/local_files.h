@@ -22,7 +22,7 @@ inline constexpr std::string_view kDemoLeavingFile = "demo.leaving";
 
 // The files in which demo-data mode keeps the station's records and settings of before it,
 // the marks first: kept copies without a mark or a demo are never put back.
-inline constexpr std::array<std::string_view, 10> kKeptDemoFiles = {
+inline constexpr std::array<std::string_view, 11> kKeptDemoFiles = {
     kDemoEnteringFile,
     kDemoLeavingFile,
     "report_state_pre_demo.json",
@@ -32,7 +32,8 @@ inline constexpr std::array<std::string_view, 10> kKeptDemoFiles = {
     "scale_config_pre_demo.json",
     "numbering_config_pre_demo.json",
     "last_operator_pre_demo.json",
-    "screen_products_pre_demo.json"};
+    "screen_products_pre_demo.json",
+    "empty_settings_pre_demo.json"};
 
 // Removes the four files in this order, then the kept demo files; a missing one is passed
 // over. The first failure stops it: "failed to remove <path>: ...". Running it again completes

@@ -2,9 +2,11 @@
 
 #include "core/encoding/base64.h"
 #include "core/transfer/backup.h"
+#include "core/transfer/exchange_file.h"
 #include "core/transfer/texts.h"
 #include "core/update/minisign.h"
 #include "platform/fs/fs.h"
+#include "platform/fs/stick.h"
 #include "platform/process/process.h"
 #include "platform/thread/thread_name.h"
 
@@ -37,13 +39,19 @@ common::Result<std::string> verified_installer(const OfflineInstall& request) {
     }
     std::filesystem::path signature = request.installer;
     signature += ".minisig";
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(signature, ec))) {
+    // The read is the look-up as well: a stick that does not answer it holds nothing here.
+    auto signature_text = platform::fs::read_bounded_file(
+        signature, {kSignatureFileLimit, kSignatureTimeLimit, request.stopping});
+    if (!signature_text && signature_text.error().why == platform::fs::ReadRefusal::missing) {
         return common::fail("no signature beside the installer: " + display_text(signature));
     }
-    auto signature_text = read_from_stick(signature, kSignatureFileLimit, kSignatureTimeLimit,
-                                          request.stopping, "installer signature");
-    if (!signature_text) return std::unexpected(signature_text.error());
+    if (!signature_text) {
+        if (signature_text.error().why == platform::fs::ReadRefusal::too_large) {
+            return common::fail("installer signature is larger than the limit of " +
+                                std::to_string(kSignatureFileLimit) + " bytes");
+        }
+        return common::fail("read installer signature", signature_text.error().text);
+    }
     // The signature and key are read before the installer: one that could never verify is
     // not worth reading.
     auto check = update::prepare_minisign_check(encoding::base64_encode(*signature_text),
@@ -70,9 +78,21 @@ InstallerCommand installer_command(const std::filesystem::path& installer) {
 }
 
 common::Result<InstallerStarted> install_offline_package(const OfflineInstall& request) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(request.installer, ec)) {
+    // Looked up by a process of its own, like every read of the stick: a stick that stops
+    // answering the look-up holds neither this check nor the station's stop.
+    auto kind =
+        platform::fs::look_up_bounded(request.installer, {kSignatureTimeLimit, request.stopping});
+    if (!kind) {
+        if (kind.error().why == platform::fs::GiveUp::no_answer) {
+            return common::fail(stick_silent_text(request.installer));
+        }
+        return common::fail("read installer", kind.error().text);
+    }
+    if (*kind == platform::fs::FileKind::missing) {
         return common::fail("Файл не найден: " + display_text(request.installer));
+    }
+    if (*kind != platform::fs::FileKind::regular) {
+        return common::fail(not_a_file_text(request.installer));
     }
     std::string ext = lower_extension(request.installer);
     if (ext != "exe" && ext != "msi") return common::fail("Ожидается установщик .exe или .msi");

@@ -55,17 +55,20 @@ struct InstallerStarted {
 inline constexpr std::uintmax_t kSignatureFileLimit = 4096;
 inline constexpr std::chrono::milliseconds kSignatureTimeLimit{10'000};
 
-// Refusals before anything is backed up or started: "Файл не найден: <path>", "Ожидается
-// установщик .exe или .msi", "no release key was built in: this build refuses every
-// installer", "no signature beside the installer: <path>.minisig", "read installer
-// signature: ", "installer signature is larger than the limit of <n> bytes", the key and
-// signature decoding texts of update::prepare_minisign_check, "read installer: ", "installer
-// is larger than the limit of <n> bytes", "signature verification failed: <cause>". The reads
-// refuse what is not a regular file ("read installer signature: not a regular file"), a file
-// that passes its limit while it is read, one not read within its time limit ("... not read
-// within <n> s") and stop when `stopping` says so ("... the station is stopping"). Then the
-// backup's texts (nothing started) and "Не удалось запустить установщик: <error>" (the backup
-// and the copy are removed again: a refused attempt leaves nothing). The verified bytes run
+// Refusals before anything is backed up or started: "Накопитель не отвечает: <path>" (the
+// installer's look-up did not come back within platform::fs::kStickAnswerLimit), "read
+// installer: the station is stopping", "Файл не найден: <path>", "Это не файл: <path>" (a
+// folder, a named pipe or a device), "Ожидается установщик .exe или .msi", "no release key was
+// built in: this build refuses every installer", "no signature beside the installer:
+// <path>.minisig", "read installer signature: ", "installer signature is larger than the limit
+// of <n> bytes", the key and signature decoding texts of update::prepare_minisign_check, "read
+// installer: ", "installer is larger than the limit of <n> bytes", "signature verification
+// failed: <cause>". The reads refuse what is not a regular file ("read installer signature: not
+// a regular file"), a file that passes its limit while it is read, one not read within its time
+// limit ("... not read within <n> s"), a stick that stops answering ("... the stick does not
+// answer") and stop when `stopping` says so ("... the station is stopping"). Then the backup's
+// texts (nothing started) and "Не удалось запустить установщик: <error>" (the backup and the
+// copy are removed again: a refused attempt leaves nothing). The verified bytes run
 // from "<data_dir>/updates/<the installer's file name>".
 //
 // The installer carries no version this check could read (the file and its signature hold

@@ -16,6 +16,7 @@
 #include "core/common/result.h"
 #include "core/json/strict.h"
 #include "core/printer/model/receipt.h"
+#include "core/printer/repeat_window.h"
 
 #include <array>
 #include <atomic>
@@ -146,6 +147,11 @@ class PrintState {
 
     // Set once the printer host override has been announced in the selector log.
     std::once_flag printer_override_logged;
+
+    // One tap, one copy: a repeat of a kept label while one of the same label is on its way,
+    // or within a second after it, sends nothing (named by label_key). Any thread; set before
+    // the first print of a run and never after (tests give a shorter window).
+    std::shared_ptr<printer::RepeatWindow> repeats = std::make_shared<printer::RepeatWindow>();
 
     // What the pack road keeps of the catalogue between packs; only the worker holding the
     // operation flag touches it.

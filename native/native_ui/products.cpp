@@ -206,24 +206,7 @@ common::Result<std::optional<std::int64_t>> active_box_product(const ProductionS
 common::Result<std::optional<OpenBoxElsewhere>> open_box_of_another_product(
     const ProductionServices& services, std::int64_t product) {
     if (!services.station || !services.station->database()) return common::fail(kNoOperational);
-    auto lock = services.station->database()->lock();
-    if (!lock) return std::unexpected(lock.error());
-    auto rows = operational::query_json_rows(
-        **lock,
-        "SELECT b.number, b.nomenclature_id, COALESCE(n.name, '') AS name, (SELECT COUNT(*) FROM "
-        "pack p WHERE p.box_id = b.id AND p.status != 'Deleted') AS packs FROM boxes b LEFT JOIN "
-        "nomenclature n ON n.id = b.nomenclature_id WHERE b.status = 'Open' AND "
-        "b.nomenclature_id IS NOT ?1 AND packs > 0 ORDER BY b.id DESC LIMIT 1",
-        {product});
-    if (!rows) return common::fail("read open box of another product", rows.error());
-    if (rows->empty()) return std::nullopt;
-    const auto& row = rows->front();
-    OpenBoxElsewhere box;
-    box.box_number = json_text(member(row, "number")).value_or("—");
-    box.product_id = json_i64(member(row, "nomenclature_id")).value_or(0);
-    box.product_name = json_text(member(row, "name")).value_or("");
-    box.packs = json_i64(member(row, "packs")).value_or(0);
-    return box;
+    return operational::open_box_of_another_product(*services.station->database(), product);
 }
 
 common::Result<std::vector<NativeProduct>> search_products(const ProductionServices& services,

@@ -6,6 +6,7 @@
 // services; every query runs under the database lock.
 
 #include "core/common/result.h"
+#include "core/operational/one_open_box.h"
 #include "native/native_ui/services.h"
 
 #include <nlohmann/json.hpp>
@@ -76,14 +77,9 @@ common::Result<std::int64_t> count_products(const ProductionServices& services,
 common::Result<std::optional<std::int64_t>> active_box_product(const ProductionServices& services);
 
 // The newest open box of a product other than `product` that holds live packs: one open box at a
-// time, so a pack of `product` would open a second one out of the screen's sight. None when
-// there is none. Error: "read open box of another product: ...".
-struct OpenBoxElsewhere {
-    std::string box_number;
-    std::int64_t product_id = 0;
-    std::string product_name;
-    std::int64_t packs = 0;
-};
+// time over the data folder, so a pack of `product` would open a second one out of the
+// screen's sight. None when there is none. Error: "read open box of another product: ...".
+using OpenBoxElsewhere = operational::OpenBoxElsewhere;
 common::Result<std::optional<OpenBoxElsewhere>> open_box_of_another_product(
     const ProductionServices& services, std::int64_t product);
 

@@ -42,6 +42,7 @@ bool known_protocol(std::string_view id) {
 }
 
 std::string summary(const std::string& type, const nlohmann::json& stored) {
+    if (type.empty()) return "Подключение не выбрано";
     if (type == "tcp") {
         return json_text(member(stored, "host")).value_or("?") + ":" +
                std::to_string(json_i64(member(stored, "port")).value_or(4001));
@@ -58,8 +59,8 @@ std::string summary(const std::string& type, const nlohmann::json& stored) {
 
 common::Result<ScaleSettingsModel> load_scale_settings(const ProductionServices& services) {
     if (!services.station || !services.station->persisted()) return common::fail(kNoPersisted);
-    // The station tells a damaged file in its settings notice at start, not again here.
-    const json::Json stored = persisted::read_scale_config(*services.station->persisted()).config;
+    auto read = persisted::read_scale_config(*services.station->persisted());
+    const json::Json& stored = read.config;
     ScaleSettingsModel model;
     model.protocols = scale::protocol_infos();
     model.protocol_id = json_text(member(stored, "protocolId")).value_or("simulator");
@@ -72,7 +73,14 @@ common::Result<ScaleSettingsModel> load_scale_settings(const ProductionServices&
     else
         model.serial_ports_error = ports.error().text;
 
-    model.type = json_text(member(stored, "type")).value_or("simulator");
+    // A damaged file is shown as damaged: the simulator of the defaults beneath it is no choice
+    // of the operator's, and a save of the page as it opens must not put the station on it.
+    if (read.problem) {
+        model.type.clear();
+        model.file_damage = read.problem->cause;
+    } else {
+        model.type = json_text(member(stored, "type")).value_or("simulator");
+    }
     model.transport_summary = summary(model.type, stored);
     model.path = json_text(member(stored, "path"));
     model.host = json_text(member(stored, "host"));

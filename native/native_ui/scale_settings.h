@@ -34,7 +34,10 @@ struct ScaleSettingsForm {
 };
 
 struct ScaleSettingsModel {
+    // Empty when the stored file cannot be used: nothing is chosen for the operator.
     std::string type = "simulator";
+    // Why "scale-config.json" cannot be used (the reader's words), when it cannot.
+    std::optional<std::string> file_damage;
     std::string protocol_id = "simulator";
     std::string protocol_name;
     std::string protocol_description;
@@ -52,9 +55,10 @@ struct ScaleSettingsModel {
     std::int64_t stability_count = 4;
 };
 
-// The screen's model from the stored configuration. A failed port listing leaves no ports and
-// its cause in `serial_ports_error`. Error: "production persisted state is not
-// configured".
+// The screen's model from the stored configuration. A file that cannot be used chooses no
+// connection (`type` empty, its damage in `file_damage`); the fields keep what could be read
+// of it. A failed port listing leaves no ports and its cause in `serial_ports_error`. Error:
+// "production persisted state is not configured".
 common::Result<ScaleSettingsModel> load_scale_settings(const ProductionServices& services);
 
 // The form checked field by field (first failure wins, Russian texts for the operator), merged

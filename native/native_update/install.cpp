@@ -46,7 +46,9 @@ common::Result<UpdaterSnapshot> install_update(const UpdateContext& context) {
         return std::unexpected(helper.error());
     }
     // The folder could have changed hands since the package was staged.
-    if (auto writable = check_install_writable(program->install_root); !writable) {
+    if (auto writable = check_install_writable(
+            program->install_root, [shared = context.shared] { return shared->stopping.load(); });
+        !writable) {
         return std::unexpected(writable.error());
     }
 

@@ -314,6 +314,21 @@ Window {
         }
     }
     WidgetDialogSite {
+        active: window.root.owed_label_text !== ""
+        sourceComponent: ChoiceDialog {
+            objectName: "OwedLabelQuestion"
+            root: window.root
+            icon: "printer"
+            title_text: window.root.owed_label_title
+            message_text: window.root.owed_label_text
+            cancel_text: window.root.owed_label_cancel
+            confirm_text: window.root.owed_label_confirm
+            onCancelled: window.root.owed_label_skip()
+            // The print takes the question away itself: refused while a print runs, it stays.
+            onConfirmed: window.root.owed_label_print()
+        }
+    }
+    WidgetDialogSite {
         active: window.root.box_elsewhere_text !== ""
         sourceComponent: ChoiceDialog {
             objectName: "BoxElsewhereQuestion"
@@ -322,9 +337,10 @@ Window {
             title_text: window.root.box_elsewhere_title_text
             message_text: window.root.box_elsewhere_text
             cancel_text: window.root.box_elsewhere_cancel_caption
-            confirm_text: window.root.box_elsewhere_go_caption
+            confirm_text: window.root.box_elsewhere_close_caption
             onCancelled: window.root.box_elsewhere_cancel()
-            onConfirmed: window.root.box_elsewhere_go()
+            // The close takes the question away itself: refused while a print runs, it stays.
+            onConfirmed: window.root.box_elsewhere_close()
         }
     }
     WidgetDialogSite {

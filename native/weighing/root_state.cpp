@@ -56,21 +56,6 @@ RootState::RootState(QObject* parent) : RootProperties(parent) {
             set_toast_warning(std::exchange(held_toast_warning_, false));
         }
     });
-    // The question of a pack refused beside another product's open box: its button opens the
-    // screen that shows that box, as the rail would.
-    install(u"box_elsewhere_go", [this](const QVariantList&) {
-        const int page = box_elsewhere_page();
-        set_box_elsewhere_text(QString());
-        if (page == 5)
-            show_fixed_weight_screen();
-        else
-            show_weighing_screen();
-        return QVariant();
-    });
-    install(u"box_elsewhere_cancel", [this](const QVariantList&) {
-        set_box_elsewhere_text(QString());
-        return QVariant();
-    });
     install(u"close_notice", [this](const QVariantList&) {
         if (notices_.close()) show_standing_notice();
         return QVariant();
@@ -122,7 +107,8 @@ bool RootState::auto_print_warns(const QString& status) const {
     return !status.isEmpty() &&
            (status == auto_print_printer_stopped_text() ||
             status == auto_print_printer_unavailable_text() ||
-            status == auto_print_print_error_text() || status == auto_print_scale_lost_text());
+            status == auto_print_print_error_text() || status == auto_print_scale_lost_text() ||
+            status == auto_print_no_scale_text() || status == auto_print_box_elsewhere_text());
 }
 
 int RootState::names_keyboard_layout(const QVariantList& rows) const {
@@ -185,6 +171,11 @@ QString RootState::shown_name(const char* property) const {
     if (shown == shown_texts_.end() || this->property(property).toString() != shown->written)
         return {};
     return shown->name;
+}
+
+QStringList RootState::shown_args(const char* property) const {
+    return shown_name(property).isEmpty() ? QStringList()
+                                          : shown_texts_.value(QByteArray(property)).args;
 }
 
 void RootState::follow_language() {

@@ -63,7 +63,8 @@ class RootState : public RootProperties {
     // apart from it ("6 / 10 упаковок").
     Q_INVOKABLE QString noun_for(qint64 count, const QString& forms) const;
     // Whether an auto-print state says the printer cannot print the next load (stopped, out of
-    // reach, failed): the screens draw such a line as a warning, never in the colours of ready.
+    // reach, failed, refused beside another product's open box): the screens draw such a line
+    // as a warning, never in the colours of ready.
     Q_INVOKABLE bool auto_print_warns(const QString& status) const;
     // The colour family ("ready", "stopped", "unreachable", "unknown") of a printer chip's
     // line, as every screen draws that state (printer_tone.h).
@@ -85,6 +86,8 @@ class RootState : public RootProperties {
     // The table name show_text last wrote into `property`, while the property still shows what
     // it wrote; empty otherwise.
     QString shown_name(const char* property) const;
+    // The arguments it wrote the name with.
+    QStringList shown_args(const char* property) const;
 
     // A toast asked for while a dialog is open (`dialog_open`) waits for the last dialog to
     // close and then stands its full time: drawn at once it would lie across the card the

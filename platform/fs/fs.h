@@ -56,8 +56,9 @@ std::expected<void, CopyError> copy_file_durable(const stdfs::path& source,
 // never read on), within `time_limit`, and given up as soon as `stopped` (may be empty) answers
 // true, so a station that is asked to end never waits for the stick.
 //
-// The file is opened and read by a child process forked for it (a read that a failing stick
-// never answers holds its thread, and with it its process, past any signal): the caller waits
+// The file is opened and read by a child process forked for it (run_bounded_child of stick.h,
+// which has the writes and look-ups of the same kind; a read that a failing stick never
+// answers holds its thread, and with it its process, past any signal): the caller waits
 // for the child at most `time_limit`, and at most `answer_limit` between two answers of the
 // stick. A child given up on is left behind, killed, and collected by a detached thread once
 // its read returns; the station does not wait for it and ends on time. The child keeps no

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -55,12 +56,22 @@ io::IoResult<std::size_t> TcpConnection::read_some(std::span<char> buffer,
 
 io::IoResult<std::size_t> TcpConnection::write_some(std::string_view bytes,
                                                     std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     while (true) {
-        int ready = wait_for(fd_, POLLOUT, wait);
+        const auto left = std::max(std::chrono::milliseconds(0),
+                                   std::chrono::ceil<std::chrono::milliseconds>(
+                                       deadline - std::chrono::steady_clock::now()));
+        int ready = wait_for(fd_, POLLOUT, left);
         if (ready < 0) return std::unexpected(system_error(errno));
         if (ready == 0) return io::io_fail(io::ErrorKind::timed_out, "write timed out");
-        ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        // The socket blocks: a plain send of more than there is room for would wait until the
+        // reader took it all, however long that is. Only what fits now goes.
+        ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (left.count() == 0) return io::io_fail(io::ErrorKind::timed_out, "write timed out");
+            continue;
+        }
         if (n < 0) return std::unexpected(system_error(errno));
         if (n == 0) return io::io_fail(io::ErrorKind::other, "write accepted no bytes");
         return static_cast<std::size_t>(n);
@@ -134,9 +145,19 @@ io::IoResult<std::optional<TcpConnection>> TcpListener::accept(std::chrono::mill
 std::vector<bool> wait_for_input(const TcpListener& listener,
                                  std::span<const TcpConnection* const> connections,
                                  std::chrono::milliseconds wait) {
+    const std::vector<Await> awaits(connections.size(), Await::input);
+    return wait_for_ready(listener, connections, awaits, wait);
+}
+
+std::vector<bool> wait_for_ready(const TcpListener& listener,
+                                 std::span<const TcpConnection* const> connections,
+                                 std::span<const Await> awaits, std::chrono::milliseconds wait) {
     std::vector<pollfd> fds;
     fds.reserve(connections.size() + 1);
-    for (const TcpConnection* c : connections) fds.push_back({c->fd_, POLLIN, 0});
+    for (std::size_t i = 0; i < connections.size(); ++i) {
+        const bool room = i < awaits.size() && awaits[i] == Await::room;
+        fds.push_back({connections[i]->fd_, static_cast<short>(room ? POLLOUT : POLLIN), 0});
+    }
     fds.push_back({listener.fd_, POLLIN, 0});
     int ready;
     do {

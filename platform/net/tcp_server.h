@@ -30,6 +30,16 @@ std::vector<bool> wait_for_input(const TcpListener& listener,
                                  std::span<const TcpConnection* const> connections,
                                  std::chrono::milliseconds wait);
 
+// What a server waits for on one connection: its input, or room to send more of a reply.
+enum class Await { input, room };
+
+// The same, each connection waited on for what `awaits` (in the same order) asks of it; one
+// closed or failed counts as ready either way. A server that writes its replies a piece at a
+// time as each reader takes them waits on its readers and writers alike this way.
+std::vector<bool> wait_for_ready(const TcpListener& listener,
+                                 std::span<const TcpConnection* const> connections,
+                                 std::span<const Await> awaits, std::chrono::milliseconds wait);
+
 class TcpConnection {
   public:
     TcpConnection(TcpConnection&& other) noexcept;
@@ -40,8 +50,8 @@ class TcpConnection {
     // Waits at most `wait` for input, then reads what is there (at most buffer.size()): the
     // count, 0 when the peer closed its side, an error of kind timed_out when nothing came.
     io::IoResult<std::size_t> read_some(std::span<char> buffer, std::chrono::milliseconds wait);
-    // Waits at most `wait` for room, then sends what the system takes (at least one byte); an
-    // error of kind timed_out when there was no room.
+    // Waits at most `wait` for room, then sends what the system takes at once (at least one
+    // byte, never waiting for the rest); an error of kind timed_out when there was no room.
     io::IoResult<std::size_t> write_some(std::string_view bytes, std::chrono::milliseconds wait);
     // Ends the sending side: the peer sees the end of the stream, reading goes on.
     void shutdown_write();
@@ -49,9 +59,9 @@ class TcpConnection {
 
   private:
     friend class TcpListener;
-    friend std::vector<bool> wait_for_input(const TcpListener&,
+    friend std::vector<bool> wait_for_ready(const TcpListener&,
                                             std::span<const TcpConnection* const>,
-                                            std::chrono::milliseconds);
+                                            std::span<const Await>, std::chrono::milliseconds);
     TcpConnection(int fd, const IpAddress& peer) : fd_(fd), peer_(peer) {}
 
     int fd_ = -1;
@@ -77,9 +87,9 @@ class TcpListener {
     io::IoResult<std::optional<TcpConnection>> accept(std::chrono::milliseconds wait);
 
   private:
-    friend std::vector<bool> wait_for_input(const TcpListener&,
+    friend std::vector<bool> wait_for_ready(const TcpListener&,
                                             std::span<const TcpConnection* const>,
-                                            std::chrono::milliseconds);
+                                            std::span<const Await>, std::chrono::milliseconds);
     explicit TcpListener(int fd) : fd_(fd) {}
 
     int fd_ = -1;

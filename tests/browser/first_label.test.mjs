@@ -228,10 +228,13 @@ describe('a label held by a paused printer', () => {
   it('prints the held label once more when the operator asks with the printer ready, and names it the last label', async () => {
     await ctx.page.click('[data-tab-id="weighing"]');
     ctx.printer.answerStatus(ZPL_READY_STATUS);
+    // Once the chip heard the printer ready, Повтор asks about the label it held as one that
+    // should have come out.
+    await ctx.screen.locator('[data-testid="printer-status"]', { hasText: 'Принтер готов' }).waitFor();
     const from = ctx.printer.connections.length;
     await ctx.screen.locator('[data-testid="reprint"]').click();
     await question().waitFor();
-    assert.equal(await question().getAttribute('data-question'), 'ask-held');
+    assert.equal(await question().getAttribute('data-question'), 'ask-released');
     await question().locator('[data-testid="reprint-anyway"]').click();
     await ctx.printer.waitForConnections(from, 1);
     await ctx.screen.locator('[data-testid="last-printed"]', { hasText: `№${ctx.pack.number} ` }).waitFor();
@@ -353,6 +356,8 @@ describe('one press, one road', () => {
     ctx.printer.holdAnswers();
     const pack = await ctx.weighPack(0.65);
     await waitUntil(() => ctx.printer.answersWaiting === 1, 'the label at the printer, its answer held');
+    // While its answer is awaited the print button says the label is on its way.
+    await ctx.screen.locator('[data-testid="print"][aria-busy="true"]', { hasText: 'Отправка этикетки…' }).waitFor();
     // Pressed before the label's outcome is known, Повтор repeats nothing: not the label on its
     // way, not the one before it.
     await reprint.click({ force: true, noWaitAfter: true });

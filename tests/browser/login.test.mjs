@@ -1,6 +1,6 @@
 // Operator log-in in the real program: an operator without a PIN logs in with one touch, one
 // with a PIN only with the right PIN on the keypad (the back end checks it against the
-// server's PBKDF2 hash).
+// server's PBKDF2 hash); Выйти on the login stops the station, as on the native station.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { chooseFirstProducts } from './support/backend.mjs';
@@ -87,5 +87,19 @@ describe('operator log-in', () => {
       values.forEach((value, i) => assert.ok(value === null || value === '—' || value === final[i], `shown ${JSON.stringify(values)} before ${JSON.stringify(final)}`));
     }
     await context.close();
+  });
+});
+
+describe('the login\'s way out', () => {
+  const ctx = suite(async (station) => {
+    await importDocument(station, stationDocument([WITHOUT_PIN]));
+  });
+
+  it('stops the station from the login screen with Выйти', async () => {
+    const { page } = await ctx.open();
+    await page.locator('[data-operator-uuid]').first().waitFor();
+    await page.getByRole('button', { name: 'Выйти' }).click();
+    const exited = await ctx.station.exited;
+    assert.deepEqual(exited, { code: 0, signal: null });
   });
 });

@@ -2,8 +2,9 @@
 // scale and a loopback ZPL printer, two pages in two browsers. The newest page works; the older
 // one shows over its whole screen that another window works the station, and the station itself
 // refuses that page's recording, printing, Повтор, box and product commands, recording nothing.
-// The older page takes the work over and gives it back; a reload of the working page keeps it;
-// once the working page is closed the other takes the work by itself.
+// The older page takes the work over, its printer chip naming a state at once, and gives it back;
+// a reload of the working page keeps it; once the working page is closed the other takes the work
+// by itself.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { command, query, zplPrinter } from './support/backend.mjs';
@@ -110,6 +111,10 @@ describe('one working page', () => {
     assert.equal(choice.ok, true);
     assert.equal(choice.value.product, cheese);
     await overlay(older).getByRole('button', { name: 'Работать в этом окне' }).click();
+    // The printer chip names a state from its first drawing, while the printer is asked too.
+    const chip = screen(older).locator('[data-testid="printer-status"]');
+    await chip.waitFor();
+    assert.match(await chip.innerText(), /^Принтер/);
     await works(older);
     await watches(newer);
     await product(older).filter({ hasText: 'Сыр Российский 45%' }).waitFor();
@@ -136,7 +141,9 @@ describe('one working page', () => {
     const sausage = await productId('Колбаса Докторская');
     assert.equal((await callAs(older, 'desktop_chosen_product', { payload: { screen: 'weighing', product: sausage } })).ok, false);
 
-    // Closed: the page left takes the work by itself and reads the station again.
+    // Closed (the page says so as it goes): the page left takes the work by itself and reads the
+    // station again.
+    await newer.close();
     await contexts.pop().close();
     await works(older);
     assert.equal((await callAs(older, 'desktop_chosen_product', { payload: { screen: 'weighing', product: sausage } })).ok, true);

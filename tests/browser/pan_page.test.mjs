@@ -188,7 +188,10 @@ describe('the page asks the pan and records nothing beneath a dialog', () => {
     // put on after an empty pan waits, and is printed by itself once the question is left.
     await screen.locator('[data-testid="print"]').click();
     const question = page.locator('[data-testid="pan-pack-question"]');
-    await question.locator('[data-testid="pan-pack-text"]', { hasText: new RegExp(`^Весы не опустели после упаковки №${kept.number}( \\(\\d+,\\d{3} кг, сейчас \\d+,\\d{3} кг\\))?\\. Записать новую упаковку\\?$`) }).waitFor();
+    // The weight never parts from its unit, and the question says which item it probably is.
+    await question
+      .locator('[data-testid="pan-pack-text"]', { hasText: new RegExp(`^Весы не опустели после упаковки №${kept.number}( \\(\\d+,\\d{3}\u00a0кг, сейчас \\d+,\\d{3}\u00a0кг\\))?\\. Записать новую упаковку\\?\\s+Вероятно, это тот же товар\\.$`) })
+      .waitFor();
     await screenshot(page, 'pan-pack-question');
     await weighs(0);
     await weighs(1.067);
@@ -213,25 +216,26 @@ describe('the page asks the pan and records nothing beneath a dialog', () => {
     await page.goto(station.pageUrl());
     const screen = await ready(page);
     await weighs(1.069);
-    // The pan kept the item's pack: nothing by itself, and the page says whose it is.
-    await screen.locator('[data-testid="pan-note"]', { hasText: `Весы не опустели после упаковки №${labelled.number}: если это тот же товар, этикетка у него уже есть.` }).waitFor();
+    // The pan kept the item's pack: nothing by itself, and the page says whose it is, and that
+    // the load lay there at the start (the station saw nothing of the pan meanwhile).
+    await screen.locator('[data-testid="pan-note"]', { hasText: `Груз лежал на весах при запуске: если это тот же товар, у него упаковка №${labelled.number}.` }).waitFor();
     await nothingMore(6, labels, 'after the restart');
     await screen.locator('[data-testid="print"]').click();
     const question = page.locator('[data-testid="pan-pack-question"]');
-    await question.locator('[data-testid="pan-pack-text"]', { hasText: `после упаковки №${labelled.number}` }).waitFor();
+    await question.locator('[data-testid="pan-pack-text"]', { hasText: `Груз лежал на весах при запуске; последняя упаковка до остановки — №${labelled.number}` }).waitFor();
     assert.equal((await packs(station)).length, 6, 'nothing recorded by the press that asks');
     await question.locator('[data-testid="pan-pack-record"]').click();
     const another = await recorded(7, labels + 1, 'once the operator said to record another');
     assert.notEqual(another.number, labelled.number);
 
-    // Swapped for another item without the pan being empty: no weight can tell the station it
-    // is another item, so the load keeps its pack; the page says the weight differs, nothing is
-    // recorded by itself, and a press asks before a new pack.
+    // Swapped for a heavier item without the pan being empty: the load keeps its pack; the page
+    // says more lies on the pan than was recorded, nothing is recorded by itself, and a press
+    // asks before a new pack.
     await weighs(1.5);
-    await screen.locator('[data-testid="pan-note"]', { hasText: `Весы не опустели после упаковки №${another.number}, но вес уже другой: вероятно, это другой товар.` }).waitFor();
+    await screen.locator('[data-testid="pan-note"]', { hasText: `После упаковки №${another.number} на весах прибавилось: вероятно, это другой товар.` }).waitFor();
     await nothingMore(7, labels + 1, 'by itself for the swapped item');
     await screen.locator('[data-testid="print"]').click();
-    await question.locator('[data-testid="pan-pack-text"]', { hasText: `после упаковки №${another.number} (1,069 кг, сейчас 1,500 кг)` }).waitFor();
+    await question.locator('[data-testid="pan-pack-text"]', { hasText: `после упаковки №${another.number} (1,069\u00a0кг, сейчас 1,500\u00a0кг)` }).waitFor();
     assert.equal((await packs(station)).length, 7, 'nothing recorded by the press that asks about the swapped item');
     await question.locator('[data-testid="pan-pack-record"]').click();
     const swapped = await recorded(8, labels + 2, 'once the operator said the swapped item is a new pack');
@@ -247,10 +251,10 @@ describe('the page asks the pan and records nothing beneath a dialog', () => {
     await page.goto(station.pageUrl());
     await ready(page);
     await weighs(0.777);
-    await screen.locator('[data-testid="pan-note"]', { hasText: `Весы не опустели после упаковки №${swapped.number}` }).waitFor();
+    await screen.locator('[data-testid="pan-note"]', { hasText: `Груз лежал на весах при запуске: если это тот же товар, у него упаковка №${swapped.number}.` }).waitFor();
     await nothingMore(8, labels + 2, 'by itself for the load found at the start');
     await screen.locator('[data-testid="print"]').click();
-    await question.locator('[data-testid="pan-pack-text"]', { hasText: `после упаковки №${swapped.number}` }).waitFor();
+    await question.locator('[data-testid="pan-pack-text"]', { hasText: `последняя упаковка до остановки — №${swapped.number}` }).waitFor();
     assert.equal((await packs(station)).length, 8, 'nothing recorded by the press that asks after the start');
     await question.locator('[data-testid="pan-pack-record"]').click();
     const found = await recorded(9, labels + 3, 'once the operator said the found load is a new pack');

@@ -62,7 +62,7 @@ describe('the pan decides below the pages', () => {
     assert.equal(refused.length, 7);
     const number = (await packs(station))[0].number;
     const pack = { packId: recorded[0].packId, number, grossKg: 0.5 };
-    const hasPack = (p, nowKg, likely) => ({ success: false, panRefused: 'has-pack', panPack: p, pack: p, nowKg, likely });
+    const hasPack = (p, nowKg, likely) => ({ success: false, panRefused: 'has-pack', panPack: p, pack: p, nowKg, likely, foundAt: null });
     for (const answer of refused) assert.deepEqual(answer, hasPack(pack, 0.5, 'same'));
     assert.equal((await packs(station)).length, 1);
     assert.deepEqual(await panLoad(), {
@@ -74,6 +74,7 @@ describe('the pan decides below the pages', () => {
       foundAt: null,
       nowKg: 0.5,
       likely: 'same',
+      liftedUnlabelled: [],
     });
 
     // A press on the load asks first; the operator's "record another" records.
@@ -103,6 +104,7 @@ describe('the pan decides below the pages', () => {
       foundAt: null,
       nowKg: 0.725,
       likely: 'other',
+      liftedUnlabelled: [],
     });
     assert.deepEqual(await command(station, 'desktop_record_pack', record('S-1', 'automatic')), hasPack(kept, 0.725, 'other'));
     assert.deepEqual(await command(station, 'desktop_record_pack', record('S-1', 'press')), hasPack(kept, 0.725, 'other'));

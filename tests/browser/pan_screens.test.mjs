@@ -226,6 +226,10 @@ describe('the weighing screen takes the pan when it is shown again', () => {
   it('prints an item put on while another screen is shown once the fixed-weight screen is back, and once only', async () => {
     // The printer paused above is ready again; the fixed-weight screen asked it when it was.
     printer.answerStatus(ZPL_READY_STATUS);
+    // One open box at a time: the weighing screen's box is closed before the other product packs.
+    for (const { id } of await query(station, "SELECT id FROM boxes WHERE status = 'Open'")) {
+      await command(station, 'desktop_close_box', { payload: { boxId: id, weightNetto: 0, weightBrutto: 0 } });
+    }
     const count = (await packs(station)).length;
     const printed = labels();
     const fixed = page.locator('[data-testid="fixed-weight-page"]');

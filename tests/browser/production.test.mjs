@@ -32,6 +32,11 @@ async function assertLabelsCarry(jobs, values, name) {
   }
 }
 
+/** The fixed-weight page's line with the label weight, as it reads. */
+async function labelWeightLine(screen) {
+  return (await screen.locator('p:has([data-testid="label-weight"])').innerText()).trim();
+}
+
 /** Clicks the control of a screen by its test id. */
 async function click(screen, testId) {
   await screen.locator(`[data-testid="${testId}"]`).click();
@@ -85,7 +90,8 @@ describe('station screens printing to a loopback printer', () => {
 
     // A press on the labelled item asks first, naming its pack; told to, it records another.
     await click(screen, 'print');
-    await page.locator('[data-testid="pan-pack-text"]', { hasText: /^Весы не опустели после упаковки №\d+( \(\d+,\d{3} кг, сейчас \d+,\d{3} кг\))?\. Записать новую упаковку\?$/ }).waitFor();
+    // The weight never parts from its unit; the question says which item it probably is.
+    await page.locator('[data-testid="pan-pack-text"]', { hasText: /^Весы не опустели после упаковки №\d+( \(\d+,\d{3}\u00a0кг, сейчас \d+,\d{3}\u00a0кг\))?\. Записать новую упаковку\?\s+(Вероятно, это тот же товар|Если это тот же товар, у него уже есть упаковка №\d+)\.$/ }).waitFor();
     assert.equal((await packs(station)).length, 2, 'the press that asks records nothing');
     await click(page, 'pan-pack-record');
     const [third] = await printer.waitForJobs(2, 1);
@@ -131,6 +137,9 @@ describe('station screens printing to a loopback printer', () => {
     assert.deepEqual([pack.nomenclature_id, pack.weight_brutto, pack.barcode_value], [3, 0.802, '4600030.787']);
     await assertLabelsCarry([label], ['4600030.787'], 'fixed-weight-pass-through');
     assert.equal((await screen.locator('[data-testid="label-weight"]').innerText()).trim(), '0.787');
+    // The line says which weight that is: the reading less the tray, not the fixed weight less it
+    // as the native station labels the same item.
+    assert.equal(await labelWeightLine(screen), 'Вес на этикетке — показание весов минус тара: 0.787 кг');
     scale.set(0);
     await screen.locator('[data-testid="weight-gross"]', { hasText: '0.000' }).waitFor();
   });
@@ -143,6 +152,7 @@ describe('station screens printing to a loopback printer', () => {
     await click(screen, 'mode-count');
     // Counted packs are recorded at the fixed weight; their labels state its net.
     assert.equal((await screen.locator('[data-testid="label-weight"]').innerText()).trim(), '0.985');
+    assert.equal(await labelWeightLine(screen), 'Вес на этикетке — фиксированный вес минус тара: 0.985 кг');
     for (const [field, digit] of [['packs-per-box', '3'], ['total-boxes', '1']]) {
       await click(screen, field);
       const keypad = page.getByRole('dialog');

@@ -41,7 +41,7 @@ describe('the product chosen on a screen', () => {
       else await command(line.station, 'desktop_chosen_product', { payload: { screen: 'weighing', product: 999 } });
       await line.station.restart();
       const page = await line.open();
-      await weighingProduct(page).filter({ hasText: 'Выберите продукт' }).waitFor();
+      await weighingProduct(page).filter({ hasText: 'Выберите товар' }).waitFor();
       const screen = page.locator('[data-testid="weighing-page"]');
       await screen.locator('[data-testid="scale-status"]', { hasText: /Подключено/ }).waitFor();
       line.scale.set(0);

@@ -72,6 +72,9 @@ describe('settings and pages with demonstration data', () => {
     await card.locator('[data-choice="tcp"]').click();
     await card.locator('[data-field="ip"]').fill('127.0.0.1');
     await card.locator('[data-field="port"]').fill('9215');
+    // Each connection has one name: its choice and the card's line say the same.
+    assert.deepEqual(await card.locator('[data-choice="windows_driver"], [data-choice="tcp"], [data-choice="serial"]').allInnerTexts(), ['Системный принтер (CUPS)', 'TCP/IP', 'COM-порт']);
+    assert.match(await card.locator('[data-testid="printer-summary"]').innerText(), /^TCP\/IP · 127\.0\.0\.1:9215 · /);
     await screenshot(page, 'settings-printer-card');
     await page.click('[data-testid="settings-save"]');
     await page.locator('[data-testid="settings-toast"]', { hasText: 'Настройки сохранены' }).waitFor();
@@ -208,6 +211,46 @@ describe('demonstration mode entered and left on a station with settings of its 
     assert.deepEqual(await query(ctx.station, RECORDS), records);
     assert.match(records[0].operators, /Анна/);
     assert.deepEqual(consoleErrors, []);
+    await context.close();
+  });
+});
+
+describe('a scale settings file that cannot be used', () => {
+  // A network scale's fields with no type: no file the station can weigh by.
+  const damaged = '{"host": "10.0.0.7", "port": 4001}';
+  const scaleFile = (station) => join(station.dataDir, 'scale-config.json');
+  const ctx = suite(async (station) => {
+    writeFileSync(scaleFile(station), damaged);
+    // The station starts with it, as after a power cut while it was saved.
+    await station.restart();
+  });
+
+  it('shows its damage, chooses no connection, and a save of the page as it opened keeps no scale', async () => {
+    const { page, context } = await ctx.open();
+    await page.click('[data-tab-id="settings"]');
+    const note = page.locator('[data-testid="scale-file-damaged"]');
+    await note.filter({ hasText: 'Файл настроек весов повреждён, подключение не выбрано' }).waitFor();
+    assert.match(await note.innerText(), /type must be a string/);
+    assert.equal(await page.locator('[data-scale-type][aria-pressed="true"]').count(), 0, 'no connection chosen for the operator');
+
+    // The operator sets a printer and saves the page: the scale is saved with it only once chosen.
+    const card = page.locator('[data-printer-card]').first();
+    await card.locator('button[aria-expanded]').click();
+    await card.locator('[data-choice="tcp"]').click();
+    await card.locator('[data-field="ip"]').fill('127.0.0.1');
+    await card.locator('[data-field="port"]').fill('9215');
+    await page.click('[data-testid="settings-save"]');
+    await page.locator('[data-testid="settings-toast"]', { hasText: 'Настройки сохранены' }).waitFor();
+    assert.equal(storedSettings(ctx.station).packPrinter.port, 9215);
+    assert.equal(readFileSync(scaleFile(ctx.station), 'utf8'), damaged, 'the file stays as it was');
+    assert.equal((await ipc(ctx.station, 'desktop_scale_summary')).workerRunning, false, 'no scale started');
+
+    // The simulator only by the operator's choice of it.
+    await page.click('[data-scale-type="simulator"]');
+    await note.waitFor({ state: 'detached' });
+    await page.click('[data-testid="settings-save"]');
+    await waitUntil(() => JSON.parse(readFileSync(scaleFile(ctx.station), 'utf8')).type === 'simulator', 'the chosen simulator saved');
+    assert.equal('damaged' in JSON.parse(readFileSync(scaleFile(ctx.station), 'utf8')), false);
     await context.close();
   });
 });

@@ -1,7 +1,10 @@
 // The web front end served by the real morvenkast_webview, driven in headless Chromium.
 import assert from 'node:assert/strict';
-import { describe, it } from 'node:test';
-import { openPage, screenshot, stationSuite } from './support/station.mjs';
+import { createSocket } from 'node:dgram';
+import { after, before, describe, it } from 'node:test';
+import { command } from './support/backend.mjs';
+import { waitUntil } from './support/peers.mjs';
+import { launchBrowser, openPage, screenshot, startStation, stationSuite } from './support/station.mjs';
 
 const PAGES = [
   ['weighing', 'Станция маркировки'],
@@ -28,7 +31,7 @@ describe('station front end in the real program', () => {
       }
       return { same: window.desktopBridge === before, runtime: window.desktopBridge.runtime, keys: Object.keys(window.desktopBridge).sort() };
     });
-    assert.deepEqual(bridge, { same: true, runtime: 'webview', keys: ['invoke', 'on', 'runtime', 'send'] });
+    assert.deepEqual(bridge, { same: true, runtime: 'webview', keys: ['invoke', 'on', 'runtime', 'send', 'stream'] });
     const fonts = await page.evaluate(async () => {
       const names = ['Inter-Regular', 'Roboto-Bold', 'Montserrat-Regular', 'Ubuntu-Bold'];
       return Promise.all(names.map(async (name) => (await fetch(`/fonts/label-fonts/${name}.ttf`)).headers.get('content-type')));
@@ -134,5 +137,58 @@ describe('station front end in the real program', () => {
     await page.click('[data-testid="sidebar-exit"]');
     const result = await Promise.race([suite.station.exited, new Promise((r) => setTimeout(() => r('still running'), 15000))]);
     assert.deepEqual(result, { code: 0, signal: null });
+  });
+});
+
+/** A UDP port of 127.0.0.1 free a moment ago: the station's discovery is given it. */
+async function freeUdpPort() {
+  const socket = createSocket('udp4');
+  await new Promise((resolve) => socket.bind(0, '127.0.0.1', resolve));
+  const { port } = socket.address();
+  await new Promise((resolve) => socket.close(resolve));
+  return port;
+}
+
+describe('the server status beside a server\'s announcement', () => {
+  let station;
+  let browser;
+  let discovery;
+  before(async () => {
+    discovery = await freeUdpPort();
+    station = await startStation({ env: { MORVENKAST_DISCOVERY_PORT: String(discovery) } });
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    await station?.stop();
+  });
+
+  it('stays what the station says when any host announces a server', async () => {
+    const { page, context } = await openPage(browser, station.pageUrl());
+    const status = page.locator('[data-testid="server-status"]');
+    await status.waitFor();
+    assert.equal(await status.innerText(), 'Отключено');
+    await page.evaluate(() => {
+      window.__found = 0;
+      window.desktopBridge.on('discovery-event', (payload) => {
+        if (payload?.type === 'server-found' && payload.status === undefined) window.__found += 1;
+      });
+    });
+    // One datagram, from this host as from any other: the page hears the station tell of it.
+    const sender = createSocket('udp4');
+    const announcement = Buffer.from(JSON.stringify({ type: 'MORVENKAST_SERVER', port: 8000 }));
+    try {
+      await waitUntil(async () => {
+        await new Promise((resolve) => sender.send(announcement, discovery, '127.0.0.1', resolve));
+        return (await page.evaluate(() => window.__found)) > 0;
+      }, 'the announcement told to the page');
+    } finally {
+      sender.close();
+    }
+    // What the page heard is drawn by now.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+    assert.equal(await command(station, 'desktop_get_server_status'), 'disconnected');
+    assert.equal(await status.innerText(), 'Отключено');
+    await context.close();
   });
 });

@@ -5,7 +5,7 @@
 // size or a layout silently) shows there as a difference from the same page in Debian's
 // Chromium, or as a main action that cannot be seen at all.
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { createServer, Server } from 'node:net';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -343,6 +343,8 @@ describe('the station window on its own engine', () => {
     );
     assert.equal(refused, 'Станция работает в другом окне');
     assert.deepEqual(await query(window.station, 'SELECT id FROM pack'), packsBefore);
+    // Closed, it says so as it goes.
+    await page.close();
     await context.close();
     await waitFor(window.page, '[data-testid="weighing-page"] [data-testid="print"]', 'the weighing screen of the window working again');
     assert.equal(await window.page.evaluate(() => document.querySelector('[data-testid="work-elsewhere"]')), null);
@@ -382,7 +384,10 @@ describe('the station window on its own engine', () => {
     if (skip) return t.skip(skip);
     // The remote debugging lines are this test's own doing.
     const lines = window.output.split('\n').filter((line) => line.trim() !== '' && !/DevTools listening|Remote debugging server/.test(line));
-    const engineNotes = lines.filter((line) => /Sandboxing disabled|qt\.webenginecontext|Init Parameters|GL Type|QSG RHI Backend/.test(line));
+    // Chromium's own error lines (the GPU process starting again on a machine without a GPU:
+    // "…:ERROR:command_buffer_proxy_impl.cc(126)] … Failed to send GpuControl.CreateCommandBuffer")
+    // are notes for its developers too.
+    const engineNotes = lines.filter((line) => /Sandboxing disabled|qt\.webenginecontext|Init Parameters|GL Type|QSG RHI Backend|:ERROR:[\w.]+\.cc\(\d+\)\]/.test(line));
     assert.deepEqual(engineNotes, [], `the station printed:\n${lines.join('\n')}`);
   });
 });
@@ -449,6 +454,77 @@ describe('the station window on bare X servers of any size', () => {
       }
     });
   }
+});
+
+/** The station's page renderers: the processes its engine's zygotes forked (pids, ascending). */
+function rendererPids(stationPid) {
+  const all = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      const zygote = readFileSync(`/proc/${name}/cmdline`, 'utf8').split('\0').includes('--type=zygote');
+      all.push({ pid: Number(name), ppid, zygote });
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  const zygotes = all.filter((p) => p.ppid === stationPid && p.zygote).map((p) => p.pid);
+  return all
+    .filter((p) => zygotes.includes(p.ppid))
+    .map((p) => p.pid)
+    .sort((a, b) => a - b);
+}
+
+// What the memory killer or a renderer crash does to the window: its page's renderer ends while
+// the station runs on. The window opens the page again by itself, and the page works the station.
+describe('the station window whose page renderer ends', () => {
+  it('opens the page again by itself, and the page prints as before', async (t) => {
+    const [printer, scale] = await Promise.all([startArmedPrinter(), startTcpScale()]);
+    printer.answerStatus();
+    const window = await startWindowStation();
+    try {
+      if (window.skip) return t.skip(window.skip);
+      await prepareStation(window.station, printer, scale);
+      const config = await command(window.station, 'desktop_get_printer_config');
+      await command(window.station, 'desktop_save_printer_config', { payload: { ...config, autoPrintOnStable: false } });
+      scale.set(1.25);
+      await window.page.send('Page.reload', { ignoreCache: true });
+      await waitForText(window.page, '[data-testid="weighing-page"] [data-testid="scale-status"]', 'Подключено');
+
+      const killed = rendererPids(window.pid);
+      assert.ok(killed.length > 0, 'the window has a page renderer');
+      for (const pid of killed) process.kill(pid, 'SIGKILL');
+      await waitUntil(
+        () => {
+          const now = rendererPids(window.pid);
+          return now.length > 0 && now.every((pid) => !killed.includes(pid));
+        },
+        'a new renderer for the page',
+        30_000,
+      );
+      assert.match(window.output, /the window's page renderer was killed/);
+
+      // The page is back on the weighing screen (asked through its loading, when a question can
+      // find no page to answer it) and prints a pack.
+      const scaleShown = () =>
+        window.page.evaluate(() => document.querySelector('[data-testid="weighing-page"] [data-testid="scale-status"]')?.textContent.includes('Подключено') ?? false).catch(() => false);
+      await waitUntil(scaleShown, 'the weighing screen of the page opened again', 30_000);
+      const before = printer.connections.filter((c) => c.bytes.includes('^XA')).length;
+      scale.set(1.26);
+      await waitFor(window.page, '[data-testid="weighing-page"] [data-testid="print"]:not([disabled])', 'the weighing screen ready to print');
+      await click(window.page, '[data-testid="weighing-page"] [data-testid="print"]');
+      await waitFor(window.page, '[data-testid="last-printed"]', 'the printed pack');
+      await waitUntil(() => printer.connections.filter((c) => c.bytes.includes('^XA')).length > before, 'the label at the printer', 15_000);
+      const [{ n }] = await query(window.station, "SELECT COUNT(*) AS n FROM pack WHERE status != 'Deleted'");
+      assert.equal(n, 1);
+    } finally {
+      await window.stop?.();
+      await printer.close();
+      await scale.close();
+    }
+  });
 });
 
 // Another program on the machine that binds, at once, every port this test process lets go of:

@@ -27,52 +27,64 @@ nlohmann::json hostile_text(const std::string& id, std::string body) {
 
 }  // namespace
 
+std::size_t hostile_sync_label_count() {
+    return 4;
+}
+
+HostileSyncLabel hostile_sync_label(std::size_t index) {
+    switch (index) {
+        case 0: {
+            nlohmann::json elements = nlohmann::json::array();
+            for (int i = 0; i < 100000; ++i)
+                elements.push_back(hostile_text("t" + std::to_string(i), "{{name}}"));
+            return {"100,000 text elements", hostile_label_of(std::move(elements)),
+                    nlohmann::json::object(), "label has more than 1024 elements"};
+        }
+        case 1: {
+            nlohmann::json rows = nlohmann::json::array();
+            for (int i = 0; i < 100000; ++i) {
+                rows.push_back({{"name", "Позиция " + std::to_string((i * 7919) % 100000) +
+                                             " филе куриное охлаждённое"},
+                                {"article", std::to_string(100000 + i)},
+                                {"batch", "П-" + std::to_string(i % 97)}});
+            }
+            nlohmann::json table = {{"type", "table"},
+                                    {"id", "rows"},
+                                    {"x", 1},
+                                    {"y", 1},
+                                    {"w", 56},
+                                    {"h", 38},
+                                    {"fontSize", 3},
+                                    {"sortBy", "name"},
+                                    {"columns",
+                                     {{{"key", "name"}, {"title", "Товар"}},
+                                      {{"key", "article"}, {"title", "Артикул"}},
+                                      {{"key", "batch"}, {"title", "Партия"}}}}};
+            return {"a table over 100,000 rows",
+                    hostile_label_of(nlohmann::json::array({table})),
+                    {{"items", std::move(rows)}},
+                    "generator input exceeds"};
+        }
+        case 2:
+            return {"a text of 10 MB",
+                    hostile_label_of(
+                        nlohmann::json::array({hostile_text("long", std::string(10 << 20, 'W'))})),
+                    nlohmann::json::object(), "generator input exceeds"};
+        default: {
+            nlohmann::json elements = nlohmann::json::array();
+            for (int i = 0; i <= 1024; ++i)
+                elements.push_back(
+                    hostile_text("many-" + std::to_string(i), std::string(8 << 10, 'W')));
+            return {"1,025 texts of 8 KiB", hostile_label_of(std::move(elements)),
+                    nlohmann::json::object(), "label has more than 1024 elements"};
+        }
+    }
+}
+
 std::vector<HostileSyncLabel> hostile_sync_labels() {
     std::vector<HostileSyncLabel> labels;
-    {
-        nlohmann::json elements = nlohmann::json::array();
-        for (int i = 0; i < 100000; ++i)
-            elements.push_back(hostile_text("t" + std::to_string(i), "{{name}}"));
-        labels.push_back({"100,000 text elements", hostile_label_of(std::move(elements)),
-                          nlohmann::json::object(), "label has more than 1024 elements"});
-    }
-    {
-        nlohmann::json rows = nlohmann::json::array();
-        for (int i = 0; i < 100000; ++i) {
-            rows.push_back({{"name", "Позиция " + std::to_string((i * 7919) % 100000) +
-                                         " филе куриное охлаждённое"},
-                            {"article", std::to_string(100000 + i)},
-                            {"batch", "П-" + std::to_string(i % 97)}});
-        }
-        nlohmann::json table = {{"type", "table"},
-                                {"id", "rows"},
-                                {"x", 1},
-                                {"y", 1},
-                                {"w", 56},
-                                {"h", 38},
-                                {"fontSize", 3},
-                                {"sortBy", "name"},
-                                {"columns",
-                                 {{{"key", "name"}, {"title", "Товар"}},
-                                  {{"key", "article"}, {"title", "Артикул"}},
-                                  {{"key", "batch"}, {"title", "Партия"}}}}};
-        labels.push_back({"a table over 100,000 rows",
-                          hostile_label_of(nlohmann::json::array({table})),
-                          {{"items", std::move(rows)}},
-                          "generator input exceeds"});
-    }
-    labels.push_back({"a text of 10 MB",
-                      hostile_label_of(nlohmann::json::array(
-                          {hostile_text("long", std::string(10 << 20, 'W'))})),
-                      nlohmann::json::object(), "generator input exceeds"});
-    {
-        nlohmann::json elements = nlohmann::json::array();
-        for (int i = 0; i <= 1024; ++i)
-            elements.push_back(
-                hostile_text("many-" + std::to_string(i), std::string(8 << 10, 'W')));
-        labels.push_back({"1,025 texts of 8 KiB", hostile_label_of(std::move(elements)),
-                          nlohmann::json::object(), "label has more than 1024 elements"});
-    }
+    for (std::size_t i = 0; i < hostile_sync_label_count(); ++i)
+        labels.push_back(hostile_sync_label(i));
     return labels;
 }
 
@@ -113,10 +125,14 @@ int sync_listener_port(const WebviewStation& station) {
 }
 
 int push_sync_document(int port, const nlohmann::json& document) {
+    return push_sync_body(port, document.dump());
+}
+
+int push_sync_body(int port, const std::string& body) {
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(std::chrono::seconds(120));
     client.set_write_timeout(std::chrono::seconds(120));
-    auto res = client.Post("/api/full_sync", document.dump(), "application/json");
+    auto res = client.Post("/api/full_sync", body, "application/json");
     return res ? res->status : 0;
 }
 

@@ -21,6 +21,9 @@ struct HostileSyncLabel {
 };
 
 std::vector<HostileSyncLabel> hostile_sync_labels();
+// The suite's labels one at a time, in the same order: a test that needs one builds no other.
+std::size_t hostile_sync_label_count();
+HostileSyncLabel hostile_sync_label(std::size_t index);
 
 // An ordinary label beside them: one line of `text` (placeholders filled from the label data)
 // that a ZPL printer prints natively when the text is ASCII.
@@ -38,6 +41,8 @@ int sync_listener_port(const WebviewStation& station);
 // POSTs `document` to /api/full_sync of the sync listener on 127.0.0.1:<port>; the HTTP status
 // (0 when nothing answered).
 int push_sync_document(int port, const nlohmann::json& document);
+// The same with the document's text already written.
+int push_sync_body(int port, const std::string& body);
 
 // The resident memory of process `pid` now and at its peak since the peak was last reset, in
 // bytes (0 when it cannot be read); resetting works for a process of the same user.

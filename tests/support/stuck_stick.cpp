@@ -44,14 +44,14 @@ bool mounted(const std::filesystem::path& point) {
 
 }  // namespace
 
-StuckStick::StuckStick(const std::filesystem::path& parent, std::vector<std::string> stuck_reads)
+StuckStick::StuckStick(const std::filesystem::path& parent, std::vector<std::string> stuck)
     : files_(parent / "stick-files"), mount_(parent / "stick") {
     std::error_code ec;
     std::filesystem::create_directories(files_, ec);
     std::filesystem::create_directories(mount_, ec);
 #ifndef MORVENKAST_STUCK_FS_PROGRAM
     why_not_ = "libfuse3 was not found when the tests were built (Debian: libfuse3-dev)";
-    (void)stuck_reads;
+    (void)stuck;
     return;
 #else
     const int fuse = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
@@ -61,7 +61,7 @@ StuckStick::StuckStick(const std::filesystem::path& parent, std::vector<std::str
     }
     ::close(fuse);
     std::vector<std::string> args{files_.string(), mount_.string()};
-    args.insert(args.end(), stuck_reads.begin(), stuck_reads.end());
+    args.insert(args.end(), stuck.begin(), stuck.end());
     daemon_ = std::make_unique<ProgramRun>(MORVENKAST_STUCK_FS_PROGRAM, args);
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (!mounted(mount_)) {
@@ -81,6 +81,14 @@ StuckStick::StuckStick(const std::filesystem::path& parent, std::vector<std::str
 
 bool StuckStick::wait_for_hang(const std::string& name, std::chrono::milliseconds timeout) {
     return daemon_ && daemon_->wait_for_line("hang [" + name + "]", timeout).has_value();
+}
+
+std::optional<std::string> StuckStick::wait_for_hang_below(const std::string& prefix,
+                                                           std::chrono::milliseconds timeout) {
+    if (!daemon_) return std::nullopt;
+    auto line = daemon_->wait_for_line("hang [" + prefix, timeout);
+    if (!line || !line->ends_with(']')) return std::nullopt;
+    return line->substr(6, line->size() - 7);
 }
 
 StuckStick::~StuckStick() {

@@ -30,7 +30,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -113,31 +116,66 @@ Body import_command(FileDialogRequest dialog, transfer::ImportKind kind, const c
     };
 }
 
-Reply offline_export(Call& call) {
-    auto state = call.state<PersistedState>("persisted");
-    if (!state) return std::unexpected(state.error());
-    auto payload = call.optional_value();
-    if (!payload) return std::unexpected(payload.error());
-    FileDialogOutcome chosen{FileDialogOutcome::Kind::chosen, payload_path(*payload).value_or("")};
-    if (chosen.path.empty()) {
-        const std::string name = transfer::default_export_file_name(
-            persisted::load_identity(**state), std::chrono::system_clock::now());
-        chosen = choose_file(
-            call.app(), std::nullopt,
-            {FileDialogRequest::Kind::save, "Экспорт данных", name, "Morvenkast Report", {"mkr"}});
-    }
-    if (auto refused = unchosen_reply(chosen)) return *refused;
-    return failure_or(
-        reply_form(transfer::export_data_file(**state, chosen.path), data_export_json));
+// What the main thread builds for a command that runs off it (the station's records, read
+// where the data commands run one at a time), or the reply that ends the command: the failure
+// object, or the one that says the station is stopping.
+template <class T>
+std::expected<T, Reply> built_on_main_thread(
+    shell::App& app, std::function<common::Result<T>(const PersistedState&)> build) {
+    auto built = std::make_shared<std::optional<T>>();
+    auto reply = on_main_thread(app, [built, build = std::move(build)](shell::App& app) -> Reply {
+        auto state = app.state<PersistedState>();
+        if (!state) return error_reply("the station's settings are not set up");
+        auto value = build(*state);
+        if (!value) return error_reply(value.error().text);
+        *built = std::move(*value);
+        return json::OrderedJson(nullptr);
+    });
+    // Only a task that ran to its end answers null; any other answer leaves `built` alone.
+    if (!reply || !reply->is_null()) return std::unexpected(std::move(reply));
+    return std::move(**built);
 }
 
+// Off the main thread, like the imports: the file goes to a stick, which may be slow or stop
+// answering, and every other page command is answered meanwhile. The records are read on the
+// main thread; only the write waits for the stick.
+Reply offline_export(Call& call) {
+    auto payload = call.optional_value();
+    if (!payload) return std::unexpected(payload.error());
+    shell::App& app = call.app();
+    FileDialogOutcome chosen{FileDialogOutcome::Kind::chosen, payload_path(*payload).value_or("")};
+    if (chosen.path.empty()) {
+        auto name = built_on_main_thread<std::string>(
+            app, [](const PersistedState& state) -> common::Result<std::string> {
+                return transfer::default_export_file_name(persisted::load_identity(state),
+                                                          std::chrono::system_clock::now());
+            });
+        if (!name) return name.error();
+        chosen = choose_file_from_worker(
+            app, std::nullopt,
+            {FileDialogRequest::Kind::save, "Экспорт данных", *name, "Morvenkast Report", {"mkr"}});
+    }
+    if (auto refused = unchosen_reply(chosen)) return *refused;
+    const std::filesystem::path path = chosen.path;
+    if (auto ext = transfer::check_file_extension(path, {"mkr"}); !ext) {
+        return error_reply(ext.error().text);
+    }
+    auto built = built_on_main_thread<transfer::DataExportText>(app, transfer::data_export_text);
+    if (!built) return built.error();
+    return failure_or(
+        reply_form(transfer::write_data_export(*built, path, stopping_of(app)), data_export_json));
+}
+
+// Off the main thread: the envelope goes to a stick and needs nothing of the station.
 Reply usb_export(Call& call) {
     auto payload = call.value();
     if (!payload) return std::unexpected(payload.error());
     auto path = payload_path(*payload);
     const bool has_data = payload->is_object() && payload->contains("data");
     if (!path || !has_data) return error_reply("USB export requires path and data");
-    if (auto written = transfer::export_usb_file(*path, (*payload)["data"]); !written) {
+    if (auto written =
+            transfer::export_usb_file(*path, (*payload)["data"], stopping_of(call.app()));
+        !written) {
         return error_reply(written.error().text);
     }
     return json::OrderedJson(usb_export_json(*path));
@@ -329,7 +367,7 @@ Reply demo_status(Call& call) {
 
 void register_exchange(shell::App& app) {
     const std::string version(app.config().version);
-    add_sync(app, "desktop_offline_export", offline_export);
+    add_async(app, "desktop_offline_export", "offline export task failed: ", offline_export);
     add_async(app, "desktop_offline_import", "offline import task failed: ",
               import_command(
                   open_dialog("Выберите файл обновления данных", "Morvenkast Update", "mks"),
@@ -353,7 +391,7 @@ void register_exchange(shell::App& app) {
                                  return reply_form(transfer::import_print_job_text(state, text),
                                                    print_job_import_json);
                              }));
-    add_sync(app, "desktop_usb_export", usb_export);
+    add_async(app, "desktop_usb_export", "USB export task failed: ", usb_export);
     add_async(app, "desktop_usb_import", "USB import task failed: ", usb_import);
     add_sync(app, "desktop_reset_database", reset_database);
     add_sync(app, "desktop_seed_demo_data", seed_demo_data);

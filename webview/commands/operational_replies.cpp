@@ -24,6 +24,22 @@ json::OrderedJson product_refusal_json(std::optional<std::int64_t> chosen) {
     return out;
 }
 
+json::OrderedJson box_elsewhere_json(const operational::OpenBoxElsewhere& box,
+                                     std::optional<std::string_view> screen) {
+    json::OrderedJson out = json::OrderedJson::object();
+    out["success"] = false;
+    out["boxElsewhere"] = {
+        {"boxId", box.box_id},
+        {"boxNumber", box.box_number},
+        {"productId", box.product_id},
+        {"productName", box.product_name},
+        {"inCatalogue", box.product_in_catalogue},
+        {"packs", box.packs},
+        {"screen", screen ? json::OrderedJson(std::string(*screen)) : json::OrderedJson(nullptr)}};
+    out["error"] = std::string(operational::kBoxOfAnotherProductOpen);
+    return out;
+}
+
 json::OrderedJson load_has_pack_json(const pan::PanPack& pack) {
     json::OrderedJson out = json::OrderedJson::object();
     out["success"] = false;
@@ -43,6 +59,10 @@ json::OrderedJson pan_refusal_json(const pan::Refusal& refusal) {
         out["likely"] = refusal.likely
                             ? json::OrderedJson(std::string(pan::likely_name(*refusal.likely)))
                             : nullptr;
+        // A load found at the start was not watched since its pack: the question says so.
+        out["foundAt"] = refusal.found_at
+                             ? json::OrderedJson(std::string(pan::found_at_name(*refusal.found_at)))
+                             : nullptr;
     }
     return out;
 }

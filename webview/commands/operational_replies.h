@@ -7,6 +7,7 @@
 #include "core/operational/boxes.h"
 #include "core/operational/catalogue.h"
 #include "core/operational/counters.h"
+#include "core/operational/one_open_box.h"
 #include "core/operational/packs.h"
 #include "core/operational/pallets.h"
 #include "core/operational/print_tasks.h"
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace commands {
 
@@ -23,6 +25,11 @@ json::OrderedJson record_pack_json(const operational::RecordPackResult& result);
 // A record refused because the screen's product the station holds is another (or none):
 // {"success": false, "productRefused": true, "chosenProduct": <id> | null, "error"}.
 json::OrderedJson product_refusal_json(std::optional<std::int64_t> chosen);
+// A record refused beside another product's open box (nothing was recorded): {"success": false,
+// "boxElsewhere": {"boxId", "boxNumber", "productId", "productName", "inCatalogue", "packs",
+// "screen": "weighing" | "fixed_weight" | null (no screen keeps its product)}, "error"}.
+json::OrderedJson box_elsewhere_json(const operational::OpenBoxElsewhere& box,
+                                     std::optional<std::string_view> screen);
 // An automatic pack refused: the load on the pan has its pack already; nothing was recorded.
 // {"success":false,"panPack":{"packId","number","grossKg"}}
 json::OrderedJson load_has_pack_json(const pan::PanPack& pack);

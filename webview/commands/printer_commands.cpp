@@ -14,6 +14,7 @@
 #include "platform/spooler/spooler.h"
 #include "webview/commands/commands.h"
 #include "webview/commands/file_choice.h"
+#include "webview/commands/main_thread.h"
 #include "webview/commands/table.h"
 #include "webview/lifecycle/runtime_log.h"
 
@@ -209,6 +210,9 @@ std::int64_t unix_millis_now() {
         0, std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
 
+// Off the main thread: the report goes to a file the operator chose, often on a stick, which may
+// be slow or stop answering, and every other page command is answered meanwhile. The report
+// comes whole with the call; nothing of the station is read.
 Reply export_diagnostic(Call& call) {
     auto payload = call.record<DiagnosticExportPayload>("PrinterDiagnosticExportPayload",
                                                         read_diagnostic_payload);
@@ -222,7 +226,7 @@ Reply export_diagnostic(Call& call) {
     if (payload->path) {
         given = std::string(common::trim_unicode_space(*payload->path));
     }
-    const auto chosen = choose_file(
+    const auto chosen = choose_file_from_worker(
         call.app(), given,
         {shell::FileDialogRequest::Kind::save,
          "Экспорт диагностики принтеров",
@@ -233,7 +237,8 @@ Reply export_diagnostic(Call& call) {
     if (chosen.kind == shell::FileDialogOutcome::Kind::not_local) {
         return common::fail(not_local_text(chosen));
     }
-    auto written = diagnostic::build_diagnostic_report(chosen.path, payload->report);
+    auto written =
+        diagnostic::build_diagnostic_report(chosen.path, payload->report, stopping_of(call.app()));
     if (!written) return std::unexpected(written.error());
     json::OrderedJson reply;
     reply["success"] = true;
@@ -256,7 +261,8 @@ void register_printer(shell::App& app) {
     add_async(app, "desktop_printer_warmup_raw", "raw printer warmup task failed: ", warmup);
     add_sync(app, "desktop_printer_disconnect_all", disconnect_all);
     add_sync(app, "desktop_printer_transport_summary", transport_summary);
-    add_sync(app, "desktop_printer_export_diagnostic", export_diagnostic);
+    add_async(app, "desktop_printer_export_diagnostic",
+              "diagnostic export task failed: ", export_diagnostic);
 }
 
 }  // namespace commands

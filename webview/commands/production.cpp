@@ -3,6 +3,7 @@
 #include "core/operational/boxes.h"
 #include "core/operational/catalogue.h"
 #include "core/operational/counters.h"
+#include "core/operational/one_open_box.h"
 #include "core/operational/packs.h"
 #include "core/operational/pallets.h"
 #include "core/operational/unlabelled_packs.h"
@@ -77,11 +78,24 @@ Reply record_pack(Call& call) {
     if (auto current = session::current_operator(**store)) {
         op = operational::PackOperator{current->uuid, current->full_name};
     }
+    // One open box at a time, whichever front end opened it: beside another product's open box
+    // nothing is recorded, and the page is told which box, so the operator can close it there.
     // A record sent again is known by its request key (answered before this runs), never by its
     // number: a number a live pack already has is another record's, and two live packs never
     // share one.
-    const auto unique_number = [&number = payload->number](sqlite::Connection& conn) {
+    std::optional<operational::OpenBoxElsewhere> elsewhere;
+    const auto beside_open_box =
+        operational::refuse_beside_open_box(payload->nomenclature_id, elsewhere);
+    const auto unique_number = [&beside_open_box,
+                                &number = payload->number](sqlite::Connection& conn) {
+        if (auto s = beside_open_box(conn); !s) return s;
         return operational::check_number_free(conn, number);
+    };
+    const auto refused_beside = [&call, &elsewhere]() -> Reply {
+        auto state = call.state<PersistedState>("persisted");
+        if (!state) return std::unexpected(state.error());
+        return box_elsewhere_json(*elsewhere,
+                                  persisted::screen_of_product(**state, elsewhere->product_id));
     };
     // The pages open now: the one recording the pack is among them, and should all of them go
     // before its label job starts, the pack is listed as left by its page.
@@ -108,6 +122,7 @@ Reply record_pack(Call& call) {
     if (!asked) {
         auto recorded =
             operational::record_pack(**db, *payload, op, unique_number, close_when_full);
+        if (!recorded && elsewhere) return refused_beside();
         if (!recorded) return std::unexpected(recorded.error());
         return watched(*recorded);
     }
@@ -115,6 +130,7 @@ Reply record_pack(Call& call) {
     if (!pan) return common::fail("the pan of the station is not running");
     auto outcome = pan::record_pack_on_pan(*pan, **db, *payload, op, *asked, pan->ticket(),
                                            unique_number, close_when_full);
+    if (!outcome && elsewhere) return refused_beside();
     if (!outcome) return std::unexpected(outcome.error());
     if (const auto* refused = std::get_if<pan::Refusal>(&*outcome))
         return pan_refusal_json(*refused);
@@ -125,6 +141,33 @@ Reply pan_load(Call& call) {
     const auto pan = call.app().state<pan::PanLoad>();
     if (!pan) return common::fail("the pan of the station is not running");
     return pan::pan_load_json(pan->view());
+}
+
+// desktop_pan_reach {"reach": null | {"overKg", "minKg", "maxKg"}}: where the working page's
+// automatic print would label a settled load by itself now. It stands while the page is away
+// (a reload, a take-over, a dropped stream), so a load lifted meanwhile is still told.
+Reply pan_reach(Call& call) {
+    const auto pan = call.app().state<pan::PanLoad>();
+    if (!pan) return common::fail("the pan of the station is not running");
+    auto payload = call.value();
+    if (!payload) return std::unexpected(payload.error());
+    const auto reach = payload->is_object() ? payload->find("reach") : payload->end();
+    if (reach == payload->end()) return common::fail("pan reach: payload must name \"reach\"");
+    auto read = pan::reach_from(*reach);
+    if (!read) return std::unexpected(read.error());
+    pan->set_auto_print_reach(*read);
+    return json::OrderedJson{{"ok", true}};
+}
+
+// desktop_dismiss_pan_lift <id>: the operator closed the notice of an item lifted unlabelled.
+Reply dismiss_pan_lift(Call& call) {
+    const auto pan = call.app().state<pan::PanLoad>();
+    if (!pan) return common::fail("the pan of the station is not running");
+    auto id = call.integer();
+    if (!id) return std::unexpected(id.error());
+    if (*id < 0) return common::fail("lift id must not be negative");
+    pan->dismiss_lift(static_cast<std::uint64_t>(*id));
+    return json::OrderedJson{{"ok", true}};
 }
 
 Reply unlabelled_packs(Call& call) {
@@ -313,6 +356,8 @@ Reply identity(Call& call) {
 void register_production(shell::App& app) {
     add_sync(app, "desktop_record_pack", record_pack);
     add_sync(app, "desktop_get_pan_load", pan_load);
+    add_sync(app, "desktop_pan_reach", pan_reach);
+    add_sync(app, "desktop_dismiss_pan_lift", dismiss_pan_lift);
     add_sync(app, "desktop_get_unlabelled_packs", unlabelled_packs);
     add_sync(app, "desktop_dismiss_unlabelled_pack", dismiss_unlabelled_pack);
     add_sync(app, "desktop_note_pack_label_refusal", note_pack_label_refusal);

@@ -64,10 +64,18 @@ Reply disconnect_scale(Call& call) {
     return nullptr;
 }
 
+// A file that cannot be used is answered without a type, its damage under "damaged": the
+// simulator of the defaults beneath it is no choice of the operator's, and a page that showed
+// it chosen would save it as one.
 Reply scale_config(Call& call) {
     auto state = call.state<persisted::PersistedState>("state");
     if (!state) return std::unexpected(state.error());
-    return json::OrderedJson(persisted::load_scale_config(**state));
+    json::Json config = persisted::load_scale_config(**state);
+    if (const auto problem = persisted::read_scale_config(**state).problem) {
+        config.erase("type");
+        config["damaged"] = problem->cause;
+    }
+    return json::OrderedJson(std::move(config));
 }
 
 Reply scale_status(Call& call) {

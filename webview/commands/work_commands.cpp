@@ -1,5 +1,5 @@
-// One working page: which commands are production, and the two commands through which a page
-// learns whether it works the station and takes the work.
+// One working page: which commands are production, and the commands through which a page
+// learns whether it works the station, takes the work and says that it goes.
 
 #include "webview/commands/commands.h"
 #include "webview/commands/table.h"
@@ -16,13 +16,15 @@ namespace {
 // printing, Повтор, boxes and pallets, deletes, the print tasks' progress and the demonstration
 // switches (a reset of the station's data among them). Reads, settings, imports, log-ins and the
 // devices' own set-up stay open to every page.
-constexpr std::array<std::string_view, 22> kProduction = {
+constexpr std::array<std::string_view, 24> kProduction = {
     "desktop_record_pack",
     "desktop_close_box",
     "desktop_delete_box",
     "desktop_close_pallet",
     "desktop_delete_pack",
     "desktop_dismiss_unlabelled_pack",
+    "desktop_pan_reach",
+    "desktop_dismiss_pan_lift",
     "desktop_note_pack_label_refusal",
     "desktop_printer_generate_and_send",
     "desktop_printer_send_raw",
@@ -90,12 +92,32 @@ Reply take_work(Call& call) {
     return work_reply(call.app(), *page);
 }
 
+// desktop_page_going {"page": <id>, "visit": <id>}: the page is being closed or reloaded (sent
+// as it unloads). Once its streams ended the work waits only the short grace for it; a page that
+// never says so (its connections dropped) keeps the work for the away limit. Answers null.
+Reply page_going(Call& call) {
+    auto page = page_of(call);
+    if (!page) return std::unexpected(page.error());
+    std::string visit;
+    if (const auto payload = call.value(); payload && payload->is_object()) {
+        const auto given = payload->find("visit");
+        if (given != payload->end() && given->is_string() &&
+            shell::WorkGrant::valid_page_id(given->get<std::string>()))
+            visit = given->get<std::string>();
+        else if (given != payload->end())
+            return common::fail("visit must be a page id");
+    }
+    call.app().work().page_going(*page, visit);
+    return nullptr;
+}
+
 }  // namespace
 
 void register_work(shell::App& app) {
     app.work().set_production(production);
     add_sync(app, "desktop_work_page", work_page);
     add_sync(app, "desktop_take_work", take_work);
+    add_sync(app, "desktop_page_going", page_going);
 }
 
 }  // namespace commands

@@ -26,7 +26,7 @@ CommandResult run_handler(const Command& command, const nlohmann::json& args) {
 App::App(MainLoop& loop, const ShellConfig& config)
     : loop_(loop),
       config_(config),
-      work_(kWorkHandOnGrace, [this](const nlohmann::ordered_json& payload) {
+      work_(kWorkHandOnGrace, kWorkAwayLimit, [this](const nlohmann::ordered_json& payload) {
           events_.emit("work-page-changed", payload);
       }) {}
 

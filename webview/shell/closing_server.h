@@ -5,8 +5,10 @@
 // worker answers that one request and hands the connection back to the gate. So a connection
 // that sends nothing, a head sent a byte at a time, or a head without end never holds a
 // worker, a refused caller costs no worker at all, and the page's calls have workers of their
-// own beside the ones that serve its files. At stop the waiting connections close at once; a
-// request being answered is still answered.
+// own beside the ones that serve its files. A file's worker never waits for its caller to take
+// the reply: what the caller leaves is the gate's to send. The listen queue holds as many
+// connections as the gate does. At stop the waiting connections close at once; a request being
+// answered is still answered.
 //
 // Threads: httplib's accept thread, the gate's and the lanes' threads; stop_all() from any
 // thread, once.
@@ -36,8 +38,9 @@ class ClosingServer : public httplib::Server {
 
   private:
     bool process_and_close_socket(socket_t sock) override;
-    // On a lane's thread: answers the request whose bytes the gate read.
-    void answer(int fd, std::string bytes);
+    // On a lane's thread: answers the request whose bytes the gate read; a file's reply
+    // (`file`) never waits for its caller.
+    void answer(int fd, std::string bytes, bool file);
 
     std::unique_ptr<ConnectionGate> gate_;
     WorkerLane lanes_[2];

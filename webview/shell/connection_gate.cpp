@@ -48,8 +48,22 @@ struct ConnectionGate::Impl {
         int fd = -1;
         std::string bytes;
         Clock::time_point deadline;
-        bool answered = false;  // refused and lingering until the caller is done sending
+        bool answered = false;  // answered and lingering until the caller is done sending
         std::size_t dropped = 0;
+        // A reply handed back unsent, sent as the caller takes it before anything is read.
+        std::string unsent;
+        std::size_t sent = 0;
+        bool close_after_send = false;
+        Clock::time_point taken_at{};  // the hand-over or the last bytes the caller took
+
+        bool sending() const { return sent < unsent.size(); }
+    };
+
+    struct Arrival {
+        int fd = -1;
+        std::string bytes;
+        std::string unsent;
+        bool close_after_send = false;
     };
 
     GateLimits limits;
@@ -57,20 +71,78 @@ struct ConnectionGate::Impl {
     Pass pass;
     int wake_fd = -1;
     std::mutex inbox_mutex;  // guards inbox, stopped
-    std::vector<std::pair<int, std::string>> inbox;
+    std::vector<Arrival> inbox;
     bool stopped = false;
     std::jthread thread;
     std::vector<Waiting> waiting;  // the gate thread's own
+    std::size_t unsent_held = 0;   // the gate thread's own: the bytes of `waiting` not yet sent
 
     void wake() const {
         const std::uint64_t one = 1;
         if (wake_fd >= 0) (void)!::write(wake_fd, &one, sizeof(one));
     }
 
-    static void close_connection(Waiting& w) {
+    void close_connection(Waiting& w) {
         if (w.fd >= 0) ::close(w.fd);
         w.fd = -1;
         std::string().swap(w.bytes);
+        let_go_of_unsent(w);
+    }
+
+    void let_go_of_unsent(Waiting& w) {
+        unsent_held -= w.unsent.size() - w.sent;
+        std::string().swap(w.unsent);
+        w.sent = 0;
+    }
+
+    // Sends what the caller's socket takes now; false once the connection failed.
+    bool send_available(Waiting& w, Clock::time_point now) {
+        while (w.sending()) {
+            const ssize_t n = ::send(w.fd, w.unsent.data() + w.sent, w.unsent.size() - w.sent,
+                                     MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0) {
+                w.sent += static_cast<std::size_t>(n);
+                unsent_held -= static_cast<std::size_t>(n);
+                w.taken_at = now;
+                w.deadline = now + limits.send_time;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        }
+        return true;
+    }
+
+    // The handed-back reply is out: the connection closes after a linger, or waits for its
+    // next request; false once it left the gate (passed on to a worker).
+    bool sent_whole(Waiting& w, Clock::time_point now) {
+        let_go_of_unsent(w);
+        if (w.close_after_send) {
+            ::shutdown(w.fd, SHUT_WR);
+            std::string().swap(w.bytes);
+            w.answered = true;
+            w.deadline = now + kLinger;
+            return true;
+        }
+        w.deadline = now + limits.head_time;
+        return w.bytes.empty() || examine(w);
+    }
+
+    // Past the bound of unsent bytes, the replies whose callers took nothing for the longest
+    // are given up first: a page that reads what it asked for is never among them.
+    void give_up_unread_replies() {
+        if (unsent_held <= limits.unsent_bytes) return;
+        std::vector<Waiting*> senders;
+        for (auto& w : waiting) {
+            if (w.fd >= 0 && w.sending()) senders.push_back(&w);
+        }
+        std::sort(senders.begin(), senders.end(),
+                  [](const Waiting* a, const Waiting* b) { return a->taken_at < b->taken_at; });
+        for (Waiting* w : senders) {
+            if (unsent_held <= limits.unsent_bytes) break;
+            close_connection(*w);
+        }
+        std::erase_if(waiting, [](const Waiting& w) { return w.fd < 0; });
     }
 
     void refuse(Waiting& w, int status, std::string_view content_type, std::string_view body) {
@@ -138,16 +210,26 @@ struct ConnectionGate::Impl {
     }
 
     void take_inbox(Clock::time_point now) {
-        std::vector<std::pair<int, std::string>> arrived;
+        std::vector<Arrival> arrived;
         {
             std::lock_guard lock(inbox_mutex);
             arrived.swap(inbox);
         }
-        for (auto& [fd, bytes] : arrived) {
-            Waiting w{fd, std::move(bytes), now + limits.head_time};
+        for (auto& a : arrived) {
+            Waiting w{a.fd, std::move(a.bytes), now + limits.head_time};
+            if (!a.unsent.empty()) {
+                w.unsent = std::move(a.unsent);
+                w.close_after_send = a.close_after_send;
+                w.taken_at = now;
+                w.deadline = now + limits.send_time;
+                unsent_held += w.unsent.size();
+                waiting.push_back(std::move(w));
+                continue;
+            }
             if (!w.bytes.empty() && !examine(w)) continue;
             waiting.push_back(std::move(w));
         }
+        give_up_unread_replies();
         // The ones that waited longest go first: a caller that opens connections without end
         // cannot take every descriptor the station has.
         if (waiting.size() > limits.waiting) {
@@ -169,7 +251,7 @@ struct ConnectionGate::Impl {
             fds.push_back({wake_fd, POLLIN, 0});
             auto next = Clock::time_point::max();
             for (const auto& w : waiting) {
-                fds.push_back({w.fd, POLLIN, 0});
+                fds.push_back({w.fd, static_cast<short>(w.sending() ? POLLOUT : POLLIN), 0});
                 next = std::min(next, w.deadline);
             }
             int timeout = -1;
@@ -189,7 +271,14 @@ struct ConnectionGate::Impl {
             for (std::size_t i = 0; i < waiting.size(); ++i) {
                 Waiting& w = waiting[i];
                 bool stays = true;
-                if (ready > 0 && fds[i + 1].revents != 0) {
+                if (ready > 0 && fds[i + 1].revents != 0 && w.sending()) {
+                    if (!send_available(w, now)) {
+                        close_connection(w);
+                        stays = false;
+                    } else if (!w.sending()) {
+                        stays = sent_whole(w, now);
+                    }
+                } else if (ready > 0 && fds[i + 1].revents != 0) {
                     // A head sent whole just before the caller closed its side is answered.
                     const bool open = read_available(w);
                     stays = examine(w);
@@ -212,7 +301,7 @@ struct ConnectionGate::Impl {
         for (auto& w : waiting) close_connection(w);
         waiting.clear();
         std::lock_guard lock(inbox_mutex);
-        for (auto& [fd, bytes] : inbox) ::close(fd);
+        for (auto& a : inbox) ::close(a.fd);
         inbox.clear();
     }
 };
@@ -246,10 +335,14 @@ common::Status ConnectionGate::start() {
 }
 
 void ConnectionGate::adopt(int fd, std::string bytes) {
+    adopt_sending(fd, {}, false, std::move(bytes));
+}
+
+void ConnectionGate::adopt_sending(int fd, std::string unsent, bool then_close, std::string bytes) {
     {
         std::lock_guard lock(impl_->inbox_mutex);
         if (!impl_->stopped && impl_->thread.joinable()) {
-            impl_->inbox.emplace_back(fd, std::move(bytes));
+            impl_->inbox.push_back({fd, std::move(bytes), std::move(unsent), then_close});
             impl_->wake();
             return;
         }

@@ -103,7 +103,8 @@ struct IpcServer::Impl {
             ++open_streams;
         }
         auto subscription = app.events().subscribe();
-        app.work().stream_opened(subscription->id(), req.get_param_value("page"));
+        app.work().stream_opened(subscription->id(), req.get_param_value("page"),
+                                 req.get_param_value("visit"));
         auto last_write = std::make_shared<std::chrono::steady_clock::time_point>(
             std::chrono::steady_clock::now());
         res.set_header("Cache-Control", "no-store");

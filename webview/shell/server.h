@@ -7,13 +7,14 @@
 //                             {"ok":true,"value":<answer>} or
 //                             {"ok":false,"error":"<text>"}; unknown command answers
 //                             "Command <name> not found" the same way.
-//  - GET  /ipc/events?token=&page=  Server-Sent Events (page: the page's id); each message's data
-//  is
+//  - GET  /ipc/events?token=&page=&visit=  Server-Sent Events (page: the page's id; visit: this
+//                             load of it); each message's data is
 //                             {"event":"<name>","payload":<json>}.
 // IPC requests without the token, or with an Origin other than the server's own, are refused
 // with 403 before anything is read or run. The server binds 127.0.0.1 only. Connections wait
 // for their requests in a gate that holds no worker (closing_server.h), so whatever other
-// processes of this machine open or send, the page's calls find their workers free.
+// processes of this machine open or send, or ask for and leave unread, the page's calls and
+// files find their workers free.
 
 #include "core/common/result.h"
 #include "webview/shell/app.h"

@@ -8,12 +8,15 @@
 #include <QCloseEvent>
 #include <QLoggingCategory>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -75,6 +78,50 @@ class StationView final : public QWebEngineView {
     std::function<void()> on_close_;
 };
 
+// The page's renderer may end while the window stays: the memory killer takes it, or it
+// crashes. The view then stays grey and the page's work (the pan, its labels) stops; so the
+// window opens the page again by itself, at once the first time and a little later each time
+// it ends again soon after, so that a renderer that cannot live does not take the processor.
+class PageRevival {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    // How long to wait before the page is opened again after an end at `now`.
+    std::chrono::milliseconds next_wait(Clock::time_point now) {
+        if (ends_ == 0 || now - last_end_ > kCalm) {
+            wait_ = std::chrono::milliseconds(0);
+        } else {
+            wait_ = std::clamp(wait_ * 2, kFirstRepeat, kLongest);
+        }
+        last_end_ = now;
+        ++ends_;
+        return wait_;
+    }
+
+  private:
+    static constexpr std::chrono::milliseconds kFirstRepeat{1000};
+    static constexpr std::chrono::milliseconds kLongest{15'000};
+    // An end this long after the last one counts as a first end again.
+    static constexpr std::chrono::minutes kCalm{2};
+    std::chrono::milliseconds wait_{0};
+    Clock::time_point last_end_{};
+    unsigned ends_ = 0;
+};
+
+const char* termination_text(QWebEnginePage::RenderProcessTerminationStatus status) {
+    switch (status) {
+        case QWebEnginePage::NormalTerminationStatus:
+            return "ended";
+        case QWebEnginePage::AbnormalTerminationStatus:
+            return "ended abnormally";
+        case QWebEnginePage::CrashedTerminationStatus:
+            return "crashed";
+        case QWebEnginePage::KilledTerminationStatus:
+            return "was killed";
+    }
+    return "ended";
+}
+
 class QtHost final : public shell::WindowHost {
   public:
     QtHost(int& argc, char** argv) : app_(argc, argv) {}
@@ -90,6 +137,11 @@ class QtHost final : public shell::WindowHost {
             view_.get());
         QObject::connect(page, &QWebEnginePage::windowCloseRequested,
                          [on_close_requested] { on_close_requested(); });
+        QObject::connect(
+            page, &QWebEnginePage::renderProcessTerminated, view_.get(),
+            [this, page_url](QWebEnginePage::RenderProcessTerminationStatus status, int exit_code) {
+                renderer_ended(page_url, status, exit_code);
+            });
         view_->setPage(page);
         view_->setWindowTitle(QString::fromUtf8(
             config.product_name.data(), static_cast<qsizetype>(config.product_name.size())));
@@ -128,17 +180,37 @@ class QtHost final : public shell::WindowHost {
     ~QtHost() override { view_.reset(); }
 
   private:
+    // Opens the page again on its first address (the one with the launch token), so it starts
+    // as at the window's opening: the page itself sees to what it owes (the load on the pan,
+    // its labels).
+    void renderer_ended(const QUrl& page_url, QWebEnginePage::RenderProcessTerminationStatus status,
+                        int exit_code) {
+        if (QCoreApplication::closingDown() || loop_.ended()) return;
+        const auto wait = revival_.next_wait(PageRevival::Clock::now());
+        std::fprintf(stderr,
+                     "morvenkast: the window's page renderer %s (exit code %d); the page opens "
+                     "again in %lld ms\n",
+                     termination_text(status), exit_code, static_cast<long long>(wait.count()));
+        std::fflush(stderr);
+        QTimer::singleShot(wait, view_.get(), [view = view_.get(), page_url] {
+            if (!QCoreApplication::closingDown()) view->setUrl(page_url);
+        });
+    }
+
     QApplication app_;
     QtLoop loop_;
     std::unique_ptr<StationView> view_;
+    PageRevival revival_;
 };
 
-// Adds a flag to those Qt WebEngine hands to Chromium, after any the environment gives.
-void add_chromium_flag(std::string_view flag) {
+// Adds a flag to those Qt WebEngine hands to Chromium, after any the environment gives; a
+// flag the environment already gives (`name`, "--log-level" of "--log-level=3") is left as
+// given there.
+void add_chromium_flag(std::string_view flag, std::string_view name = {}) {
     std::string flags;
     if (const char* given = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS"); given && *given) {
         flags = given;
-        if (flags.find(flag) != std::string::npos) return;
+        if (flags.find(name.empty() ? flag : name) != std::string::npos) return;
         flags += ' ';
     }
     flags += flag;
@@ -152,6 +224,12 @@ std::unique_ptr<shell::WindowHost> make_qt_host(int& argc, char** argv) {
     // switch goes to the engine as its own command-line flag: Qt's environment variable for it
     // also printed "Sandboxing disabled by user." at every start, which no user chose.
     if (::geteuid() == 0) add_chromium_flag("--no-sandbox");
+    // Chromium's own error lines are notes for its developers, such as the GPU process's
+    // "Failed to send GpuControl.CreateCommandBuffer" when it starts again on a machine without
+    // a GPU and the engine draws on in software: only its fatal ones reach the terminal. The
+    // page's own console messages ("js: ...") are Qt's and stay. QTWEBENGINE_CHROMIUM_FLAGS
+    // with a --log-level of its own decides instead.
+    add_chromium_flag("--log-level=3", "--log-level");
     // The engine's account of its graphics set-up at every start is for Qt's developers, not
     // for operators or integrators; QT_LOGGING_RULES="qt.webenginecontext.info=true" brings it
     // back, as that variable overrides these rules.

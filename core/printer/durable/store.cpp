@@ -56,6 +56,24 @@ common::Result<std::shared_ptr<DurableStore>> open_store(const std::filesystem::
 
     const std::int64_t now = now_ms();
     std::int64_t marked = 0;
+    // Read before they are marked, so the station can name each one; the same connection and
+    // no other writer yet, so nothing moves between the read and the update.
+    std::vector<std::string> cut;
+    {
+        auto stmt = conn->prepare(
+            "SELECT job_id FROM printer_delivery_jobs WHERE state IN (?1, ?2) ORDER BY id");
+        if (!stmt) return common::fail("recover interrupted durable print jobs", stmt.error());
+        if (auto s = stmt->bind_all({std::string(state_text(JobState::Rendering)),
+                                     std::string(state_text(JobState::Sending))});
+            !s)
+            return common::fail("recover interrupted durable print jobs", s.error());
+        for (;;) {
+            auto row = stmt->step();
+            if (!row) return common::fail("recover interrupted durable print jobs", row.error());
+            if (!*row) break;
+            cut.push_back(stmt->column_text(0));
+        }
+    }
     {
         auto stmt = conn->prepare(
             "UPDATE printer_delivery_jobs SET state = ?2, updated_at_ms = ?1, last_error "
@@ -79,7 +97,7 @@ common::Result<std::shared_ptr<DurableStore>> open_store(const std::filesystem::
             !s)
             return common::fail("prune durable print history", s.error());
     }
-    return std::make_shared<DurableStore>(std::move(*conn), marked);
+    return std::make_shared<DurableStore>(std::move(*conn), marked, std::move(cut));
 }
 
 }  // namespace printer::durable

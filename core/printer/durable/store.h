@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace printer::durable {
 
@@ -53,11 +54,19 @@ bool is_uuid(std::string_view text);
 
 class DurableStore {
   public:
-    DurableStore(sql::Connection connection, std::int64_t startup_marked_uncertain)
-        : connection_(std::move(connection)), startup_marked_uncertain_(startup_marked_uncertain) {}
+    DurableStore(sql::Connection connection, std::int64_t startup_marked_uncertain,
+                 std::vector<std::string> startup_uncertain_jobs = {})
+        : connection_(std::move(connection)),
+          startup_marked_uncertain_(startup_marked_uncertain),
+          startup_uncertain_jobs_(std::move(startup_uncertain_jobs)) {}
 
     // Rows that the open moved from rendering/sending to uncertain; fixed for the process.
     std::int64_t startup_marked_uncertain() const { return startup_marked_uncertain_; }
+    // Their job ids, oldest first: the labels whose fate the last stop cut, which the station
+    // names to the operator after the start.
+    const std::vector<std::string>& startup_uncertain_jobs() const {
+        return startup_uncertain_jobs_;
+    }
 
     // The connection with the store's mutex held for the guard's lifetime.
     struct Locked {
@@ -72,6 +81,7 @@ class DurableStore {
     sql::Connection connection_;
     ConfigText config_text_;
     const std::int64_t startup_marked_uncertain_;
+    const std::vector<std::string> startup_uncertain_jobs_;
 };
 
 // One row as reported to the operator (never the payload or the stored config/action).

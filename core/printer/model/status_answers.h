@@ -135,6 +135,21 @@ class StatusAnswers {
         const Learned* found = find(config);
         return found && !found->answers && found->readable;
     }
+    // A printer found, on a connection, to send every status byte twice: its answers are the
+    // byte and its copy, so a later connection counts them in pairs from its start and no copy
+    // on its way passes for the answer behind a label. For this run and these settings.
+    void answers_twice(const PrinterDeviceConfig& config) {
+        std::lock_guard lock(mutex_);
+        const Printer& printer = printer_of(config);
+        const auto it = learned_.find(printer.key);
+        if (it != learned_.end() && it->second.settings == printer.settings)
+            it->second.twice = true;
+    }
+    bool sends_twice(const PrinterDeviceConfig& config) const {
+        std::lock_guard lock(mutex_);
+        const Learned* found = find(config);
+        return found && found->twice;
+    }
     // Found to answer or not, under these settings.
     bool known(const PrinterDeviceConfig& config) const {
         std::lock_guard lock(mutex_);
@@ -255,6 +270,7 @@ class StatusAnswers {
         bool stored = false;  // kept in the store
         bool told_silent = false;
         bool readable = false;  // answers, though not so that they prove a label
+        bool twice = false;     // sends every status byte twice
     };
     const Learned* find(const PrinterDeviceConfig& config) const {
         const Printer& printer = printer_of(config);

@@ -289,15 +289,6 @@ StatusInterpretation interpret_answer(std::string_view protocol, const Bytes& an
         protocol, protocol == "tspl" && !answer.empty() ? Bytes{answer.back()} : answer);
 }
 
-// The latest whole answers of the tally as StatusTally::answer gives them, without what came
-// after them: bytes of a later copy still on their way are no part of them.
-Bytes latest_whole_answer(std::string_view protocol, const tcp::StatusTally& tally) {
-    if (tally.answers == 0) return {};
-    Bytes all = protocol == "tspl" ? tally.previous : Bytes{};
-    all.insert(all.end(), tally.last.begin(), tally.last.end());
-    return all;
-}
-
 }  // namespace
 
 std::string held_text(PrinterHold hold) {
@@ -374,7 +365,7 @@ namespace {
 // whatever the printer's rhythm, its first answer to it comes whole and at once. What came with
 // the answer belongs to it: the second byte of a TSPL text reply ("OK") makes it no status. A
 // printer that answers twice may have sent its second copy too, whole or in part: the latest
-// whole answer is what it says (latest_whole_answer).
+// whole answer is what it says (StatusTally::latest).
 tcp::StatusTally ask_one_query(platform::net::TcpSocket& socket, std::string_view protocol,
                                const Bytes& command, std::chrono::milliseconds wait) {
     tcp::StatusTally tally;
@@ -410,7 +401,7 @@ TransportResult<StatusInterpretation> exchange_tcp(const PrinterDeviceConfig& co
             return transport_fail("printer status command write: the query was not sent");
         Bytes shown = tally.last;
         shown.insert(shown.end(), tally.partial.begin(), tally.partial.end());
-        const Bytes whole = latest_whole_answer(config.protocol, tally);
+        const Bytes whole = tally.latest(config.protocol);
         StatusInterpretation in = tally.answers > 0 && said_by_answer(config.protocol, whole)
                                       ? interpret_answer(config.protocol, whole)
                                       : interpret_response(config.protocol, shown);
@@ -430,7 +421,7 @@ TransportResult<StatusInterpretation> exchange_tcp(const PrinterDeviceConfig& co
     const bool readable = well_formed_status_answer(config.protocol, asked.answer);
     // Bytes of one more copy still on their way behind a whole answer (a printer that answers
     // twice, its last copy split across reads) leave what that answer says readable.
-    const Bytes whole = latest_whole_answer(config.protocol, tally);
+    const Bytes whole = tally.latest(config.protocol);
     const bool copy_on_its_way =
         !readable && config.protocol != "tspl" && said_by_answer(config.protocol, whole);
     StatusInterpretation in = copy_on_its_way ? interpret_response(config.protocol, whole)
@@ -441,6 +432,9 @@ TransportResult<StatusInterpretation> exchange_tcp(const PrinterDeviceConfig& co
     in.answering = asked.end == End::proved && readable ? StatusAnswering::each_query
                    : asked.received == 0                ? StatusAnswering::none
                                                         : StatusAnswering::cannot_prove;
+    if (in.answering == StatusAnswering::each_query && tally.copies == 2)
+        in.details.push_back(
+            "every status byte comes twice: the byte and its copy make one answer");
     if (in.answering == StatusAnswering::cannot_prove)
         in.details.push_back(
             fmt::format("status answers cannot confirm a label: {} answers to {} queries asked "
@@ -462,7 +456,7 @@ std::optional<PrinterHold> ask_after_label(const PrinterDeviceConfig& config) {
         tally = ask_one_query(*socket, config.protocol, *command, tcp::kTcpStatusWait);
     socket->shutdown_and_close();
     if (tally.answers == 0) return std::nullopt;
-    return said_by_answer(config.protocol, latest_whole_answer(config.protocol, tally));
+    return said_by_answer(config.protocol, tally.latest(config.protocol));
 }
 
 PrinterStatusReport build_report(const PrinterDeviceConfig& config,

@@ -9,6 +9,11 @@
 // when its program takes the connection late). Until it has read the label it can therefore have
 // sent at most one answer more than the queries before the label; two queries behind the label
 // and as many answers as queries in all prove it answered one of them.
+//
+// A TSPL printer that sends every status byte twice breaks that count: the copy of an earlier
+// answer would pass for the answer behind a later label. Its answer is both bytes, so once a
+// connection's TSPL bytes number more than one answer beside one per query, and no more than
+// two, they are counted in pairs from the connection's start, and the same proof holds again.
 
 #include "core/printer/model/text.h"
 
@@ -29,6 +34,8 @@ struct StatusTally {
     Bytes last;                    // the last whole answer, white space before it included
     Bytes partial;                 // received after it, not (yet) a whole answer
     std::size_t partial_ends = 0;  // ETX bytes in `partial`
+    // The bytes of one whole TSPL answer: 2 for a printer that sends every status byte twice.
+    std::size_t copies = 1;
 
     void take(std::string_view protocol, std::span<const std::uint8_t> bytes);
     // More answers than one unasked beside one per query: none of them proves anything.
@@ -37,10 +44,17 @@ struct StatusTally {
     bool proves_last_label() const { return answers >= queries; }
     // `partial` holds more than white space.
     bool stray() const;
-    // What the last answers say, for reading: a TSPL answer is one byte, so the two last come
-    // together (two answers a moment apart agree, bytes of a text reply need not); a ZPL one is
-    // the last whole answer. Stray bytes after it go with it and make it no well-formed one.
+    // The last whole answers, for reading: a TSPL answer is one byte, so the two last come
+    // together (two answers a moment apart agree, bytes of a text reply need not); the byte and
+    // its copy of a printer that sends each twice; a ZPL one is the last whole answer.
+    Bytes latest(std::string_view protocol) const;
+    // latest(), with stray bytes after it: they make it no well-formed answer.
     Bytes answer(std::string_view protocol) const;
+
+  private:
+    // The TSPL byte before `previous`, while each byte is an answer of its own.
+    Bytes earlier_;
+    void count_in_pairs();
 };
 
 }  // namespace printer::tcp

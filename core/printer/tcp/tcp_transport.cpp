@@ -99,6 +99,17 @@ StatusExchange ask_status_queries(net::TcpSocket& socket, StatusTally& tally,
     if (auto s = socket.send_all(queries); !s) return ended(StatusExchange::End::unsent, s.error());
     tally.queries += kStatusQueriesBehindLabel;
     out.answers_before = tally.answers;
+    // Once the tally counts a printer's bytes in pairs, the answers before are pairs too.
+    std::size_t counted_in = tally.copies;
+    auto recount = [&] {
+        if (tally.copies == counted_in) return;
+        out.answers_before = out.answers_before * counted_in / tally.copies;
+        counted_in = tally.copies;
+    };
+    auto take = [&](std::span<const std::uint8_t> bytes) {
+        tally.take(protocol, bytes);
+        recount();
+    };
     using Clock = std::chrono::steady_clock;
     const auto asked_at = Clock::now();
     const auto deadline = asked_at + wait;
@@ -120,7 +131,7 @@ StatusExchange ask_status_queries(net::TcpSocket& socket, StatusTally& tally,
             if (n && *n > 0) {
                 out.received += *n;
                 last_byte_at = Clock::now();
-                tally.take(protocol, std::span(chunk, *n));
+                take(std::span(chunk, *n));
                 if (!first_answer_at && tally.answers > out.answers_before)
                     first_answer_at = last_byte_at;
                 if (tally.too_many()) return ended(StatusExchange::End::too_many);
@@ -154,6 +165,7 @@ StatusExchange ask_status_queries(net::TcpSocket& socket, StatusTally& tally,
         // What came with the answer belongs to it: more answers or stray bytes make it no
         // well-formed one. The rest of an answer begun meanwhile is waited for.
         (void)take_waiting(socket, tally, protocol, &out.received, kMaxStatusAnswer);
+        recount();
         if (tally.too_many()) return ended(StatusExchange::End::too_many);
         if (proved()) break;
     }
@@ -202,7 +214,8 @@ TransportResult<Bytes> confirm_by_status(net::TcpSocket& socket, StatusTally& ta
         ask_status_queries(socket, tally, protocol, command, kTcpStatusWait);
     using End = StatusExchange::End;
     const auto timed_out = io::io_fail(io::ErrorKind::timed_out, "no answer").error();
-    const std::size_t whole = tally.answers - asked.answers_before;
+    const std::size_t whole =
+        tally.answers > asked.answers_before ? tally.answers - asked.answers_before : 0;
     // Its answers no longer prove its labels: none, too few, too many or endless bytes.
     unanswered =
         asked.end == End::short_of_answers || asked.end == End::too_many || asked.end == End::flood;
@@ -257,7 +270,31 @@ void close_tcp_connection(TcpPrinterConnection& conn) {
     conn.last_used.reset();
     conn.keep_open = false;
     conn.tally = {};
+    conn.copies_until.reset();
+    conn.copies_listened = false;
 }
+
+namespace {
+
+// Reads what the printer sends on a kept connection until `conn.copies_until`, into its tally.
+void listen_for_copies(TcpPrinterConnection& conn, std::string_view protocol) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = *conn.copies_until;
+    conn.copies_until.reset();
+    conn.copies_listened = true;
+    std::uint8_t chunk[512];
+    for (std::size_t got = 0; got < kMaxStatusAnswer;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0 || !conn.socket->set_read_timeout(left)) return;
+        auto n = conn.socket->receive(chunk);
+        // Its end or failure is found as the label goes.
+        if (!n || *n == 0) return;
+        conn.tally.take(protocol, std::span(chunk, *n));
+        got += *n;
+    }
+}
+
+}  // namespace
 
 TransportResult<net::Endpoint> resolve_tcp_address(const PrinterDeviceConfig& config) {
     const std::string host = config.ip.value_or("");
@@ -298,6 +335,12 @@ TransportResult<void> ensure_tcp_connection(TcpPrinterConnection& conn,
     conn.socket = std::move(*socket);
     conn.key = key;
     conn.tally = {};
+    // A printer known to send every status byte twice has its bytes counted in pairs at once.
+    if (config.protocol == "tspl" && conn.status_answers &&
+        conn.status_answers->sends_twice(config))
+        conn.tally.copies = 2;
+    conn.copies_until.reset();
+    conn.copies_listened = false;
     return {};
 }
 
@@ -333,6 +376,8 @@ TransportResult<SendResult> send_tcp_raw(TcpPrinterConnection& conn,
     const bool reuse_candidate = conn.socket && conn.key == physical_key(config);
     for (std::uint8_t attempt = 1; attempt <= 2; ++attempt) {
         bool reconnected = false;
+        if (conn.copies_until && conn.socket && conn.key == physical_key(config))
+            listen_for_copies(conn, config.protocol);
         if (auto s = ensure_tcp_connection(conn, config, &reconnected); !s) {
             if (s.error().timed_out || attempt == 2) return std::unexpected(s.error());
             counters.reconnects.fetch_add(1);
@@ -357,6 +402,15 @@ TransportResult<SendResult> send_tcp_raw(TcpPrinterConnection& conn,
             } else {
                 taken = confirm_tcp_job_taken(*conn.socket, !use_tcp_stream_boundary(config),
                                               payload.size());
+            }
+            // A printer seen to send every status byte twice is counted so on its later
+            // connections; the next label on a connection still counted byte by byte waits for
+            // the copies the answers just read may still have on their way.
+            if (ask && config.protocol == "tspl") {
+                if (conn.tally.copies == 2)
+                    conn.status_answers->answers_twice(config);
+                else if (answer && !conn.copies_listened)
+                    conn.copies_until = std::chrono::steady_clock::now() + kStatusCopyListen;
             }
             if (!taken) {
                 // Never retried: the printer may hold part or all of the job.

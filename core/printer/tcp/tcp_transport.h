@@ -38,6 +38,11 @@ inline constexpr std::chrono::milliseconds kTcpStatusWait{3000};
 // More than any whole status answer: a printer that sends this much without one is not
 // answering the query.
 inline constexpr std::size_t kMaxStatusAnswer = 4096;
+// How long after its answers a TSPL printer that sends every status byte twice may still send
+// the copies. The second label on a kept connection is sent only once the first one's answers
+// are that old, counting what comes meanwhile: a late copy is then seen as the copy it is
+// (StatusTally counts such a printer's bytes in pairs), never as the answer behind that label.
+inline constexpr std::chrono::milliseconds kStatusCopyListen{500};
 
 struct TcpPrinterConnection {
     std::optional<std::string> key;
@@ -51,6 +56,10 @@ struct TcpPrinterConnection {
     // The last job's queries behind the label were asked and their answers, too few or too
     // many, did not prove it.
     bool unanswered = false;
+    // Until when the next label waits for copies of the answers that proved the last one; set
+    // once on a connection whose TSPL bytes are still counted one by one.
+    std::optional<std::chrono::steady_clock::time_point> copies_until;
+    bool copies_listened = false;
 };
 
 // Opens (or keeps) a socket for the configuration's physical key. A kept socket that the

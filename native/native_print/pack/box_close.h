@@ -43,6 +43,24 @@ common::Result<NativePrintOutcome> close_box_and_print(const PrintServices& serv
                                                        CalendarDate marking,
                                                        const PreparedPackLabel* prepared);
 
+// Said of a box closed without its label because its product is gone from the catalogue and
+// nothing of its label was kept (a box the station did not fill itself).
+inline constexpr const char* kBoxProductGone =
+    "товара короба больше нет в каталоге, и его этикетку не из чего составить: короб закрыт без "
+    "этикетки";
+
+// Closes the open box `box_id` whatever product it holds and whatever the catalogue says of that
+// product now: its count and weight are the station's records, its label is drawn from the
+// product's box template, or from the one kept when the box was filled (box_label_source.h)
+// once the product has left the catalogue, and marked as its newest pack was (`marking_text`
+// when that date cannot be read). Takes the print operation. A box whose label cannot be drawn
+// at all is closed without one and the outcome's boxCloseError says why (kBoxProductGone).
+// Errors: the operation flag's, "короб #<id> уже закрыт или удалён", "в текущем коробе нет
+// упаковок", and close_box_and_print's.
+common::Result<NativePrintOutcome> close_open_box(const PrintServices& services,
+                                                  std::int64_t box_id,
+                                                  const std::string& marking_text);
+
 // The close-box button: takes the print operation, loads the product, parses the date.
 common::Result<NativePrintOutcome> close_box_entry(const PrintServices& services,
                                                    std::int64_t product_id,

@@ -138,6 +138,9 @@ struct NativePrintOutcome {
     // The pan refused the pack (its load has a pack, was there before the start, came without
     // an empty pan): nothing was recorded or printed.
     std::optional<pan::Refusal> pan_refused;
+    // Of a repeat: the same label was sent again a moment before (a double tap, a bouncing
+    // finger), or is still on its way: no second copy was sent, and `repeated` names it.
+    bool alreadySent = false;
 };
 
 json::OrderedJson to_json(const NativePrintOutcome& outcome);
@@ -152,10 +155,19 @@ common::Result<NativePrintOutcome> print_pack(const PrintServices& services,
 common::Result<std::optional<json::Json>> find_product(const operational::SharedDatabase& db,
                                                        std::int64_t product_id);
 
-// The label template's document. Errors: "шаблон этикетки #<id> не найден", "... не содержит
-// structure", "... повреждён: <cause>".
+// The template's text holds more elements than a label may hold: no road can print it, and read
+// into values it would take hundreds of megabytes. A text that is no JSON is left for the reader,
+// which names the fault.
+bool over_element_limit(std::string_view text);
+
+// The label template's document, drawn for `product` (null: none). Errors: "шаблон этикетки
+// #<id> не найден", "... не содержит structure", "... повреждён: <cause>", and one with more
+// elements than a label may hold, refused before it is read into values, in the words of
+// label_render_error: "шаблон этикетки #<id>, товар «<name>»: label has more than 1024
+// elements".
 common::Result<json::Json> load_label_template(const operational::SharedDatabase& db,
-                                               std::int64_t id);
+                                               std::int64_t id,
+                                               const json::Json& product = json::Json());
 
 // A failure of the label built from the template the product names under `key`
 // ("templates_pack_label", "templates_box_label"), with that template named so the operator

@@ -26,7 +26,7 @@ struct SheetTemplate {
 };
 
 // The first template, by name, whose canvas says it is a pallet sheet; templates that do not
-// parse are not candidates.
+// parse, or hold more elements than a label may, are not candidates.
 common::Result<SheetTemplate> first_pallet_template(const operational::SharedDatabase& db) {
     std::vector<json::Json> labels;
     {
@@ -39,7 +39,8 @@ common::Result<SheetTemplate> first_pallet_template(const operational::SharedDat
     }
     for (const auto& row : labels) {
         const auto& structure = member(row, "structure");
-        if (!structure.is_string()) continue;
+        if (!structure.is_string() || over_element_limit(structure.get_ref<const std::string&>()))
+            continue;
         auto doc = json::parse(structure.get_ref<const std::string&>());
         if (!doc) continue;
         const auto& type = member(member(*doc, "canvas"), "labelType");
@@ -59,7 +60,7 @@ common::Result<SheetTemplate> sheet_template(const operational::SharedDatabase& 
             chosen = std::move(**product);
             const auto id = json_i64(member(chosen, "templates_pallet_label"));
             if (id && *id > 0) {
-                auto doc = load_label_template(db, *id);
+                auto doc = load_label_template(db, *id, chosen);
                 if (!doc) return std::unexpected(doc.error());
                 return SheetTemplate{std::move(*doc), *id, std::move(chosen)};
             }

@@ -1,5 +1,6 @@
 #include "core/operational/catalogue.h"
 
+#include "core/generator/label_doc.h"
 #include "core/operational/database.h"
 #include "core/persisted/numbering_config.h"
 #include "native/native_print/numbering.h"
@@ -24,7 +25,66 @@ std::optional<double> json_f64(const json::Json& v) {
     return std::isfinite(value) ? std::optional(value) : std::nullopt;
 }
 
+// Counts the entries of the document's top-level "elements" array as the text is read, keeping
+// none of it, and stops once they are more than a label may hold. Read into values, a template
+// of 100,000 elements takes hundreds of megabytes before any budget can refuse it.
+class ElementCounter final : public nlohmann::json_sax<json::Json> {
+  public:
+    bool too_many() const { return count_ > generator::kMaxElements; }
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool string(string_t&) override { return value(); }
+    bool binary(binary_t&) override { return value(); }
+    bool start_object(std::size_t) override { return open(); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override {
+        const bool elements = depth_ == 1 && key_is_elements_;
+        if (!open()) return false;
+        if (elements && elements_depth_ == 0) elements_depth_ = depth_;
+        return true;
+    }
+    bool end_array() override { return close(); }
+    bool key(string_t& name) override {
+        if (depth_ == 1) key_is_elements_ = name == "elements";
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+  private:
+    // A value begun right inside the elements array is one more element.
+    bool value() {
+        if (elements_depth_ != 0 && depth_ == elements_depth_) ++count_;
+        return !too_many();
+    }
+    bool open() {
+        if (!value()) return false;
+        ++depth_;
+        return true;
+    }
+    bool close() {
+        if (depth_ == elements_depth_) elements_depth_ = -1;  // the first array only
+        --depth_;
+        return true;
+    }
+    int depth_ = 0;
+    int elements_depth_ = 0;  // the elements array's depth once it began; -1 once it ended
+    bool key_is_elements_ = false;
+    std::size_t count_ = 0;
+};
+
 }  // namespace
+
+bool over_element_limit(std::string_view text) {
+    ElementCounter counter;
+    (void)json::Json::sax_parse(text, &counter, nlohmann::detail::input_format_t::json, false);
+    return counter.too_many();
+}
 
 std::optional<session::Session> road_operator(const PrintServices& services) {
     if (services.owner) return services.owner->owner();
@@ -36,7 +96,7 @@ void release_owner(const PrintServices& services) {
 }
 
 common::Result<json::Json> load_label_template(const operational::SharedDatabase& db,
-                                               std::int64_t id) {
+                                               std::int64_t id, const json::Json& product) {
     auto row = operational::get_label(db, id);
     if (!row) return std::unexpected(row.error());
     if (!*row) return common::fail(fmt::format("шаблон этикетки #{} не найден", id));
@@ -44,6 +104,10 @@ common::Result<json::Json> load_label_template(const operational::SharedDatabase
     const auto& structure = member(label, "structure");
     if (!structure.is_string())
         return common::fail(fmt::format("шаблон этикетки #{} не содержит structure", id));
+    // Refused as the generator and the rasteriser would refuse it, before it is read.
+    if (over_element_limit(structure.get_ref<const std::string&>()))
+        return std::unexpected(label_render_error(
+            id, product, common::Error{std::string(generator::kTooManyElements)}));
     auto doc = json::parse(structure.get_ref<const std::string&>());
     if (!doc)
         return common::fail(fmt::format("шаблон этикетки #{} повреждён: {}", id, doc.error().text));
@@ -88,7 +152,7 @@ BoxLabelPlan prepare_box_label(const PrintServices& services, const json::Json& 
     const auto id = json_i64(member(product, "templates_box_label"));
     if (!id || *id < 1) return std::monostate{};
     const auto& station = *services.station;
-    auto doc = load_label_template(*station.database(), *id);
+    auto doc = load_label_template(*station.database(), *id, product);
     if (!doc) return doc.error().text;
     auto config = role_printer_config(*station.persisted(), "boxPrinter",
                                       &services.print->printer_override_logged);
@@ -130,7 +194,7 @@ common::Result<PreparedPackLabel> prepare_pack_label(const PrintServices& servic
     PreparedPackLabel p;
     p.request = request;
     p.product = product;
-    auto doc = load_label_template(db, *template_id);
+    auto doc = load_label_template(db, *template_id, product);
     if (!doc) return std::unexpected(doc.error());
     p.document = std::move(*doc);
     auto config = role_printer_config(*station.persisted(), "packPrinter",

@@ -1,6 +1,7 @@
 #include "core/operational/packs.h"
 
 #include "core/printer/durable/store.h"
+#include "native/native_print/pack/box_label_source.h"
 #include "native/native_print/pack/pack_road.h"
 #include "native/native_print/text.h"
 #include "native/native_ui/json_values.h"
@@ -65,6 +66,9 @@ common::Result<RecordedPack> register_label(const PrintServices& services,
                             std::to_string(recorded.pack_id));
     out.job_id = registered->job_id();
     out.request = std::move(request);
+    // The box's label stays drawable once its product leaves the catalogue.
+    if (auto kept = keep_box_label_source(conn, recorded.box_id, recorded.box_number, p); !kept)
+        return std::unexpected(kept.error());
     return out;
 }
 

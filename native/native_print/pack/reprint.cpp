@@ -4,6 +4,8 @@
 #include "core/printer/durable/store.h"
 #include "core/printer/submission.h"
 
+#include <string_view>
+
 namespace native_print {
 namespace {
 
@@ -35,32 +37,55 @@ common::Result<DeliveryRequest> drawn_again(const PrintServices& services,
     return build_delivery_request(*rendered, std::nullopt);
 }
 
+StoredLabelName name_of(const StoredPrint& stored) {
+    return StoredLabelName{.key = label_key(stored),
+                           .kind = stored.kind,
+                           .number = stored.number,
+                           .product_name = stored.product_name.value_or(""),
+                           .first_uncertain = stored.uncertain,
+                           .first_held = stored.held};
+}
+
 }  // namespace
 
-common::Result<NativePrintOutcome> reprint_last(const PrintServices& services) {
+std::string repeat_key_prefix(std::string_view label_key, std::optional<std::int64_t> pack_id) {
+    constexpr std::string_view kRepeat = "native-repeat:";
+    if (pack_id) return std::string(kRepeat) + std::to_string(*pack_id) + ":";
+    for (std::string_view kind : {"box", "pallet"}) {
+        const std::string own = "native-" + std::string(kind) + ":";
+        if (label_key.starts_with(own))
+            return std::string(kRepeat) + std::string(kind) + ":" +
+                   std::string(label_key.substr(own.size())) + ":";
+    }
+    return std::string(kRepeat);
+}
+
+namespace {
+
+// The repeat itself, once the window let it through.
+common::Result<NativePrintOutcome> send_repeat(const PrintServices& services,
+                                               const StoredPrint& stored) {
     // Ends after every copy this road made of the label is released.
     const native_raster::GiveBackWhatALabelTook give_back;
     auto operation = services.print->begin_print_operation();
     if (!operation) return std::unexpected(operation.error());
-    auto stored = services.print->last_print();
-    if (!stored) return common::fail(kNoStoredLabel);
-    auto from_store = stored_job(services, *stored);
+    auto from_store = stored_job(services, stored);
     if (!from_store) return std::unexpected(from_store.error());
     auto request = *from_store ? common::Result<DeliveryRequest>(std::move(**from_store))
-                               : drawn_again(services, *stored);
+                               : drawn_again(services, stored);
     if (!request) return std::unexpected(request.error());
     auto key = common::new_uuid_v4();
     if (!key) return std::unexpected(key.error());
-    // A pack label's repeat names its pack, so the queue knows the pack has its label.
-    const std::string pack =
-        stored->kind == "pack" && stored->pack_id ? std::to_string(*stored->pack_id) + ":" : "";
-    request->config.job_idempotency_key = "native-repeat:" + pack + *key;
+    // A repeat names the pack, box or pallet whose label it is, so the queue and the station's
+    // list of owed labels know that label went out again.
+    const std::string first_key = request->config.job_idempotency_key.value_or("");
+    request->config.job_idempotency_key =
+        repeat_key_prefix(first_key, stored.kind == "pack" ? stored.pack_id : std::nullopt) + *key;
     auto receipt =
         printer::submit_print_job(*services.station->printers(), services.station->events(),
                                   request->config, std::move(request->action));
     if (!receipt && !printer::delivery_uncertain(receipt)) return std::unexpected(receipt.error());
-    NativePrintOutcome outcome{
-        .packId = stored->pack_id, .kind = "repeat", .number = stored->number};
+    NativePrintOutcome outcome{.packId = stored.pack_id, .kind = "repeat", .number = stored.number};
     if (receipt) {
         outcome.receipt = std::move(*receipt);
     } else {
@@ -68,12 +93,26 @@ common::Result<NativePrintOutcome> reprint_last(const PrintServices& services) {
         outcome.uncertainCause = receipt.error().text;
         outcome.held = receipt.error().held;
     }
-    outcome.repeated = StoredLabelName{.key = label_key(*stored),
-                                       .kind = stored->kind,
-                                       .number = stored->number,
-                                       .product_name = stored->product_name.value_or(""),
-                                       .first_uncertain = stored->uncertain,
-                                       .first_held = stored->held};
+    outcome.repeated = name_of(stored);
+    return outcome;
+}
+
+}  // namespace
+
+common::Result<NativePrintOutcome> reprint_last(const PrintServices& services) {
+    auto stored = services.print->last_print();
+    if (!stored) return common::fail(kNoStoredLabel);
+    // Claimed before anything else: a second tap learns at once that its copy is on its way
+    // (or has just gone), whatever holds the printer meanwhile, and sends nothing.
+    auto claim = services.print->repeats->claim(label_key(*stored));
+    if (!claim)
+        return NativePrintOutcome{.packId = stored->pack_id,
+                                  .kind = "repeat",
+                                  .number = stored->number,
+                                  .repeated = name_of(*stored),
+                                  .alreadySent = true};
+    auto outcome = send_repeat(services, *stored);
+    if (!outcome) claim->nothing_sent();
     return outcome;
 }
 

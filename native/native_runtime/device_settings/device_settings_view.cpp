@@ -47,6 +47,7 @@ void apply_scale_settings(weighing::RootState& root, const native_ui::ScaleSetti
     root.set_scale_protocol_rows(scale_protocol_rows(root, model.protocols));
     root.set_scale_port_rows(device_option_rows(model.serial_ports));
     root.set_scale_connection(qs(model.type));
+    root.set_scale_file_damage(qs(model.file_damage.value_or("")));
     root.set_scale_protocol(qs(model.protocol_id));
     root.set_scale_protocol_name(qs(model.protocol_name));
     root.set_scale_protocol_description(

@@ -254,6 +254,7 @@ void install_scale_handlers(NativeRuntime& runtime) {
                         }
                         // Saved and started again: the scale has settings once more.
                         window->set_scale_configured(true);
+                        window->withdraw_notice(QStringLiteral("notice_scale_file_text"));
                         apply_scale_settings(*window, *model);
                         show_toast(*window, window->scale_settings_saved_text());
                     },

@@ -28,6 +28,9 @@ void end_print_task_action(NativeRuntime& runtime, std::string_view kind);
 // The chosen fixed-weight product may be printed automatically at `kg`: verify mode, nothing
 // running, printer ready, a label template, the weight stable and inside the limits.
 bool fixed_weight_auto_candidate(const NativeRuntime& runtime, double kg, bool stable);
+// Where the fixed-weight screen prints a settled load by itself (verify mode, a product with its
+// template, a ready printer): within the product's limits. None where it prints nothing so.
+std::optional<pan::AutoPrintReach> fixed_weight_reach(const NativeRuntime& runtime);
 // Why a stable load on the fixed-weight screen is not printed automatically: the name of the
 // auto print line in the text table.
 const char16_t* fixed_weight_waiting_reason(const NativeRuntime& runtime, double kg, bool stable);

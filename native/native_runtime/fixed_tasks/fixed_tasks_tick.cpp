@@ -133,14 +133,13 @@ bool show_fixed_weight_printed(NativeRuntime& runtime, FixedWeightPrinted& m) {
         show_fixed_ready(root, runtime.fixed_tasks);
         return !m.automatic;
     }
-    finish_auto_print(runtime.auto_print, m.result.has_value());
     if (!m.result && m.box_elsewhere) {
-        // Nothing was recorded and nothing reached the printer.
+        // Nothing was recorded and nothing reached the printer: no label failed.
         show_fixed_ready(root, runtime.fixed_tasks);
-        show_auto_print_state(runtime);
         show_box_elsewhere(runtime, *m.box_elsewhere);
         return true;
     }
+    finish_auto_print(runtime.auto_print, m.result.has_value());
     if (!m.result) {
         root.show_text("fixed_status", u"fixed_print_error_text");
         show_auto_print_state(runtime);
@@ -354,6 +353,19 @@ bool fixed_weight_auto_candidate(const NativeRuntime& runtime, double kg, bool s
     return product && has_label_template(*product) && root.fixed_mode() == u"verify" &&
            !root.fixed_busy() && root.printer_ready() && fixed_weight_fits(*product, kg, stable) &&
            runtime.services && runtime.print_state;
+}
+
+std::optional<pan::AutoPrintReach> fixed_weight_reach(const NativeRuntime& runtime) {
+    const auto* product = selected_fixed_product(runtime.fixed_tasks);
+    const auto& root = *runtime.root_handle();
+    if (!product || !has_label_template(*product) || root.fixed_mode() != u"verify" ||
+        !root.printer_ready() || !product->is_fixed_weight || product->fixed_weight_grams <= 0 ||
+        !runtime.services || !runtime.print_state)
+        return std::nullopt;
+    pan::AutoPrintReach reach;
+    if (product->min_weight_grams > 0) reach.min_kg = product->min_weight_grams / 1000;
+    if (product->max_weight_grams > 0) reach.max_kg = product->max_weight_grams / 1000;
+    return reach;
 }
 
 const char16_t* fixed_weight_idle_reason(const NativeRuntime& runtime) {

@@ -8,6 +8,7 @@
 #include "native/native_runtime/frame/handler_frame.h"
 #include "native/native_runtime/frame/qt_strings.h"
 #include "native/native_runtime/frame/ui_feedback.h"
+#include "native/native_runtime/production/box_elsewhere.h"
 #include "native/native_runtime/production/operator_gate.h"
 
 #include <fmt/format.h>
@@ -79,9 +80,8 @@ bool spawn_fixed_weight_print(NativeRuntime& runtime, std::int64_t product, doub
          product, kg, automatic, asked, batch = root.batch_number().toStdString(),
          date = root.marking_date().toStdString(), owner = hold_road_owner(*runtime.services)] {
             // One open box at a time, as on the weighing screen.
-            std::optional<native_ui::OpenBoxElsewhere> elsewhere;
-            if (auto open = native_ui::open_box_of_another_product(services, product))
-                elsewhere = *open;
+            const std::optional<native_ui::OpenBoxElsewhere> elsewhere =
+                open_box_elsewhere(services, product);
             common::Result<native_print::NativePrintOutcome> result =
                 elsewhere ? common::fail(kOpenBoxElsewhere)
                 : print   ? native_print::fixed_weight_print(print_services(services, print, owner),

@@ -312,8 +312,13 @@ void show_fixed_ready(RootState& root, const FixedTasksCells& cells) {
     const bool stable = root.weight_stable();
     if (!fixed || !(kg >= 0.01)) {
         root.show_text("fixed_status", u"fixed_ready_text");
-    } else if (!root.pan_pack_number().isEmpty()) {
-        root.show_text("fixed_status", u"fixed_pack_on_pan_text", {root.pan_pack_number()});
+    } else if (!root.pan_pack_text().isEmpty()) {
+        // The pan's words for a load that has its pack (or perhaps is another item).
+        const QString name = root.shown_name("pan_pack_text");
+        if (name.isEmpty())
+            root.set_fixed_status(root.pan_pack_text());
+        else
+            root.show_text("fixed_status", name, root.shown_args("pan_pack_text"));
     } else if (!stable) {
         root.show_text("fixed_status", u"fixed_wait_stable_text");
     } else if (fixed_weight_fits(*fixed, kg, stable)) {
@@ -337,6 +342,8 @@ void refresh_weight_limits(RootState& root, const FixedTasksCells& cells) {
     // A status about the load follows it; one about a print or an error stays until the next.
     static const QStringList kAboutTheLoad = {u"fixed_ready_text"_qs,
                                               u"fixed_pack_on_pan_text"_qs,
+                                              u"fixed_pack_more_text"_qs,
+                                              u"fixed_pack_unsure_text"_qs,
                                               u"fixed_wait_stable_text"_qs,
                                               u"fixed_control_passed_text"_qs,
                                               u"fixed_printer_not_ready_text"_qs,

@@ -29,7 +29,11 @@ const char16_t* notice_name(const native_ui::LogRecord& record) {
         if (message.starts_with("print job ")) return u"notice_ingress_print_job_text";
         return u"notice_ingress_text";
     }
-    if (target == "scale") return u"notice_scale_text";
+    // A settings file that cannot be used leaves no scale to connect to again.
+    if (target == "scale")
+        return message.find(" cannot be used, the station has no scale") != std::string_view::npos
+                   ? u"notice_scale_file_text"
+                   : u"notice_scale_text";
     if (target == "pan" || target == "persisted") return u"notice_file_text";
     if (target == "network" || target == "telemetry" || target == "sync")
         return u"notice_network_text";

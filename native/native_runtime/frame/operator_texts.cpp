@@ -2,6 +2,7 @@
 
 #include "core/pan/record_on_pan.h"
 #include "core/printer/model/spooler_cancel.h"
+#include "native/native_print/pack/owed_labels.h"
 #include "native/native_print/pack/pallet_sheet.h"
 #include "native/native_print/print_state.h"
 #include "native/native_runtime/frame/qt_strings.h"
@@ -76,6 +77,7 @@ QString station_refusal_text(const weighing::RootState& root, std::string_view c
         {pan::kNoNetWeight, u"refusal_no_net_weight_text"},
         {native_print::kNoPackTemplate, u"refusal_no_pack_template_text"},
         {native_print::kOperationRunning, u"refusal_operation_running_text"},
+        {native_print::kNoLongerOwed, u"refusal_no_longer_owed_text"},
     };
     for (const auto& [refusal, name] : kRefusals)
         if (cause == refusal) return root.table_text(name);
@@ -89,7 +91,7 @@ AttentionText print_failure_text(const weighing::RootState& root, std::string_vi
         what = root.print_failed_pack_text();
     else if (source == "repeat")
         what = root.print_failed_repeat_text();
-    else if (source == "box")
+    else if (source == "box" || source == "box-elsewhere")
         what = root.print_failed_box_text();
     else if (source == "pallet")
         what = root.print_failed_pallet_text();
@@ -120,9 +122,9 @@ AttentionText print_uncertain_text(const weighing::RootState& root, std::string_
     QString what;
     if (source == "pack" || source == "auto-pack")
         what = cut ? root.print_partial_pack_text() : root.print_uncertain_pack_text();
-    else if (source == "repeat")
+    else if (source == "repeat" || source == "owed")
         what = cut ? root.print_partial_repeat_text() : root.print_uncertain_repeat_text();
-    else if (source == "box")
+    else if (source == "box" || source == "box-elsewhere")
         what = cut ? root.print_partial_box_text() : root.print_uncertain_box_text();
     else if (source == "pallet")
         what = cut ? root.print_partial_pallet_text() : root.print_uncertain_pallet_text();

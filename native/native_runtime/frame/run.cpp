@@ -144,11 +144,24 @@ common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLooku
         // on the page where its settings are saved again.
         root.set_scale_connected(false);
         root.show_text("scale_status_line", u"scale_chip_unconfigured_text");
+        // No weight was ever read, and none will be: the figures show none, and the automatic
+        // print's line does not say it is ready.
+        root.set_weight_text(QStringLiteral("—"));
+        root.set_net_weight_text(QStringLiteral("—"));
+        root.set_weight_stable(false);
+        if (root.auto_print_status() == root.auto_print_ready_text() ||
+            root.auto_print_status() == root.auto_print_printer_stopped_text())
+            show_auto_print_ready(root);
         root.set_current_page(kScaleSettingsPage);
+        // The page shows the file's damage and no connection chosen from the first frame on,
+        // before its load: the window's own first values are no choice of the operator's.
+        root.set_scale_connection(QString());
+        root.set_scale_device_caption(QStringLiteral("Подключение не выбрано"));
         for (const auto& file : settings.damaged) {
-            if (file.file == persisted::kScaleConfigFile)
-                sender.send(RuntimeEventMessage{
-                    native_ui::LogRecord{"scale", "ERROR", station::scale_file_unusable(file)}});
+            if (file.file != persisted::kScaleConfigFile) continue;
+            root.set_scale_file_damage(QString::fromStdString(file.cause));
+            sender.send(RuntimeEventMessage{
+                native_ui::LogRecord{"scale", "ERROR", station::scale_file_unusable(file)}});
         }
     } else {
         root.show_text("scale_status_line", u"scale_chip_connecting_text");
@@ -241,6 +254,10 @@ common::Result<std::optional<int>> run_station(const std::vector<std::string>& a
 
     install_handlers(runtime);
     apply_start_page(runtime);
+    // The scale page a damaged scale file opened on is filled as the file stands, as a page
+    // opened from the rail is.
+    if (!root.scale_configured() && root.current_page() == kScaleSettingsPage)
+        root.reset_scale_settings();
 
     if (runtime.mode == Mode::self_test) {
         if (auto failure = run_self_test(root)) {
@@ -259,6 +276,7 @@ common::Result<std::optional<int>> run_station(const std::vector<std::string>& a
     if (runtime.mode == Mode::backend && !runtime.switches().sidebar_info_test)
         poll_server_sync(runtime);
     if (runtime.mode == Mode::backend) start_printer_readiness(runtime);
+    if (runtime.mode == Mode::backend) look_for_owed_labels(runtime);
     if (runtime.mode == Mode::backend) {
         const auto health = health_inputs(env, args);
         auto confirmed = native_update::confirm_update_health(health);

@@ -140,6 +140,7 @@ void NativeRuntime::tick() {
     offer_reading_to_new_operator(*this);
     offer_reading_after_dialogs(*this);
     offer_reading_on_return(*this);
+    offer_owed_label(*this);
 }
 
 void NativeRuntime::refresh_layout() {

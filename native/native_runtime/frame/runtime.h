@@ -7,6 +7,7 @@
 #include "core/operational/catalogue.h"
 #include "core/pan/pan_load.h"
 #include "core/pan/record_on_pan.h"
+#include "native/native_print/pack/owed_labels.h"
 #include "native/native_print/print_state.h"
 #include "native/native_runtime/catalogue/catalogue_state.h"
 #include "native/native_runtime/device_settings/diagnostics_rows.h"
@@ -32,7 +33,7 @@
 
 #include <chrono>
 #include <cstdint>
-
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,6 +82,10 @@ struct AutoPrintState {
     // The pan kept the load on it from printing by itself (it was there before the start, or it
     // has its pack): the emptied pan re-arms as after a print.
     bool pan_held = false;
+    // The load was refused before anything was recorded because another product's box is open:
+    // nothing was printed and nothing failed. It is not offered again on every reading (the
+    // refusal would only come again); closing that box, or the emptied pan, frees it.
+    bool box_refused = false;
     // The pan's ticket of the load printed_latch was set for: another load on the pan (swapped,
     // or put on within the re-arm delay) is not the one to remove.
     std::optional<std::uint64_t> latched_load;
@@ -158,6 +163,15 @@ class NativeRuntime {
     bool dialog_was_open = false;
     // The screen shown at the end of the last tick; none before the first.
     std::optional<int> page_shown;
+    // The labels the station still owed at its start (owed_labels.h), each asked about in turn,
+    // and the one whose question stands.
+    std::deque<native_print::OwedLabel> owed_labels;
+    std::optional<native_print::OwedLabel> owed_asked;
+    // The start's read of them has come back (or failed, and was logged).
+    bool owed_labels_read = false;
+    // The other product's open box the standing refusal names: its ЗАКРЫТЬ КОРОБ closes this
+    // one.
+    std::optional<native_ui::OpenBoxElsewhere> box_elsewhere;
     // The pack the standing delete question names: its УДАЛИТЬ deletes this one.
     std::optional<std::int64_t> delete_question_pack;
     // The roads started here that take the station's one print operation (a pack, a repeat, a
@@ -165,6 +179,9 @@ class NativeRuntime {
     // results are not shown yet. While one runs the load on the scale waits for it, and is
     // offered to the automatic print again once the last has ended.
     int print_roads = 0;
+    // The repeats (ПОВТОР) started here whose answers are not shown yet: the button stays busy
+    // until the last has come back.
+    int repeats_on_way = 0;
     // The logout on its way, until its answer is shown: the operator may cancel it while it
     // waits for held packs, and no second logout starts meanwhile.
     std::optional<std::stop_source> logout;
@@ -311,6 +328,12 @@ void offer_reading_after_dialogs(NativeRuntime& runtime);
 // The weighing screen came back (from the settings, the catalogue, the print tasks): the load
 // put on meanwhile is offered, and prints by itself when the pan allows it.
 void offer_reading_on_return(NativeRuntime& runtime);
+// Run by the tick after each drain: the next label the station owed at its start is asked about
+// once an operator has the station and no other dialog stands (owed_labels.h).
+void offer_owed_label(NativeRuntime& runtime);
+// At the start: reads on a worker the labels the station still owes (a label the last stop cut,
+// one that failed and was never printed), for offer_owed_label to ask about.
+void look_for_owed_labels(NativeRuntime& runtime);
 
 using PrintRoad = std::function<common::Result<native_print::NativePrintOutcome>(
     const native_print::PrintServices&)>;
@@ -363,8 +386,13 @@ void latch_pan_load(NativeRuntime& runtime);
 // The pan knows the load on it to be another than the one printed_latch was set for, without a
 // pack of its own: it has no label yet, so "remove the item" is not said of it.
 bool pan_holds_new_load(const NativeRuntime& runtime);
-// Shows on every screen whether the load on the pan has its pack (pan_pack_number).
+// Shows on every screen whether the load on the pan has its pack (pan_pack_number), and the
+// fixed-weight panel's words on it (pan_pack_text).
 void show_pan_pack(NativeRuntime& runtime);
+// Tells the pan where the automatic print of the screen shown reaches, and shows a notice for
+// each item the pan saw leave unlabelled within that reach (once no print road runs that may
+// still record its pack).
+void follow_pan(NativeRuntime& runtime);
 
 // A print worker's result, applied by the tick.
 void apply_print_finished(NativeRuntime& runtime, PrintFinished& message);

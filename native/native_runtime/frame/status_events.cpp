@@ -43,7 +43,8 @@ void printer_config_changed(NativeRuntime& runtime) {
 // until the scale is back, and then says again where the automatic print stands.
 void show_scale_on_auto_print_line(NativeRuntime& runtime, bool connected) {
     auto& root = runtime.root();
-    const bool said = root.auto_print_status() == root.auto_print_scale_lost_text();
+    const bool said = root.auto_print_status() == root.auto_print_scale_lost_text() ||
+                      root.auto_print_status() == root.auto_print_no_scale_text();
     if (!connected) {
         if (root.auto_print_enabled())
             root.show_text("auto_print_status", u"auto_print_scale_lost_text");

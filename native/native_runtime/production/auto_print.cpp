@@ -11,17 +11,19 @@ AutoPrintDecision decide_auto_print(AutoPrintState& state, AutoPrintClock& clock
     if (weight_kg < kEmptyScaleKg) {
         if (!clock.zero_since) clock.zero_since = now;
         if (now - *clock.zero_since >= kRearmDelay) {
-            decision.rearmed = state.printed_latch || state.error_latch || state.pan_held;
+            decision.rearmed =
+                state.printed_latch || state.error_latch || state.pan_held || state.box_refused;
             state.printed_latch = false;
             state.error_latch = false;
             state.pan_held = false;
+            state.box_refused = false;
         }
         return decision;
     }
     clock.zero_since.reset();
     if (!candidate || !(weight_kg > kEmptyScaleKg) || !std::isfinite(weight_kg) || !stable ||
         !state.enabled || !state.armed || state.printed_latch || state.error_latch ||
-        state.in_flight)
+        state.box_refused || state.in_flight)
         return decision;
     state.printed_latch = true;
     state.in_flight = true;
@@ -32,10 +34,12 @@ AutoPrintDecision decide_auto_print(AutoPrintState& state, AutoPrintClock& clock
 bool rearm_if_emptied(AutoPrintState& state, const AutoPrintClock& clock,
                       std::chrono::steady_clock::time_point now) {
     if (!clock.zero_since || now - *clock.zero_since < kRearmDelay) return false;
-    const bool rearmed = state.printed_latch || state.error_latch || state.pan_held;
+    const bool rearmed =
+        state.printed_latch || state.error_latch || state.pan_held || state.box_refused;
     state.printed_latch = false;
     state.error_latch = false;
     state.pan_held = false;
+    state.box_refused = false;
     return rearmed;
 }
 

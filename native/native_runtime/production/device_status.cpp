@@ -117,6 +117,8 @@ bool printer_chip_stopped(const weighing::RootState& root) {
 }
 
 const char16_t* auto_print_ready_name(const weighing::RootState& root) {
+    // Without a scale nothing prints by itself, however ready the rest is.
+    if (!root.scale_configured()) return u"auto_print_no_scale_text";
     return printer_chip_stopped(root) ? u"auto_print_printer_stopped_text"
                                       : u"auto_print_ready_text";
 }

@@ -15,7 +15,9 @@
 #include "native/native_runtime/frame/screen_text.h"
 #include "native/native_runtime/frame/ui_feedback.h"
 #include "native/native_runtime/production/auto_print.h"
+#include "native/native_runtime/production/box_elsewhere.h"
 #include "native/native_runtime/production/operator_gate.h"
+#include "native/native_runtime/production/owed_labels.h"
 #include "native/native_runtime/production/pan_question.h"
 #include "native/native_runtime/production/status_header.h"
 #include "native/native_ui/operators.h"
@@ -322,13 +324,17 @@ void install_weighing_actions(NativeRuntime& runtime) {
         },
         [&runtime](RootState& root, const QVariantList&) {
             if (refuse_without_operator(root)) return;
-            if (refuse_while_road_runs(runtime)) return;
-            if (!reprint_confirmed(runtime, root)) return;
+            // A tap while a repeat is on its way goes on below the screen like the first: the
+            // repeat window there knows the label, sends no second copy and the answer says so.
+            // Nor is it asked about a first print that may be on paper: its copy is that one's.
+            if (runtime.repeats_on_way == 0 && refuse_while_road_runs(runtime)) return;
+            if (runtime.repeats_on_way == 0 && !reprint_confirmed(runtime, root)) return;
             show_toast(root, root.reprint_sending_text());
+            ++runtime.repeats_on_way;
             root.set_reprint_busy(true);
             if (!spawn_print(runtime, "repeat", runtime.selected_product_id,
                              native_print::reprint_last))
-                root.set_reprint_busy(false);
+                root.set_reprint_busy(--runtime.repeats_on_way > 0);
         });
     install(runtime, u"reprint_ask_print", {}, [&runtime](RootState& root, const QVariantList&) {
         root.set_reprint_ask_text(QString());
@@ -509,6 +515,8 @@ void install_production_handlers(NativeRuntime& runtime) {
     install_weighing_actions(runtime);
     install_operator_actions(runtime);
     install_pan_question_handlers(runtime);
+    install_box_elsewhere_handlers(runtime);
+    install_owed_label_handlers(runtime);
 }
 
 }  // namespace native_runtime

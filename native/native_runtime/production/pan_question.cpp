@@ -18,18 +18,33 @@ QString kg_words(const weighing::RootState& root, const std::optional<double>& k
 
 }  // namespace
 
+PanKnows pan_knows(const pan::PanView& pan) {
+    if (!pan.loaded) return PanKnows::nothing;
+    if (!pan.pack) {
+        if (pan.found_at) return PanKnows::found;
+        return pan.labelled ? PanKnows::deleted : PanKnows::nothing;
+    }
+    // Found after a gap, the station did not see what happened to the item meanwhile.
+    if (pan.found_at || !pan.likely) return PanKnows::unsure;
+    return *pan.likely == pan::Likely::same ? PanKnows::labelled : PanKnows::more;
+}
+
 QString pan_question_text(const weighing::RootState& root, const pan::Refusal& refused) {
     const QString number = refused.pack ? QString::fromStdString(refused.pack->number) : QString();
+    // The pan was not watched since a load found after a gap got its pack: the question says
+    // where it was found, never that the pan did not empty.
+    const char16_t* body = !refused.found_at                          ? u"pan_pack_ask_text"
+                           : *refused.found_at == pan::FoundAt::start ? u"pan_pack_ask_start_text"
+                                                                      : u"pan_pack_ask_return_text";
     QString text = root.table_text(
-        u"pan_pack_ask_text",
-        {number, kg_words(root, refused.pack ? refused.pack->gross_kg : std::nullopt),
-         kg_words(root, refused.now_kg)});
+        body, {number, kg_words(root, refused.pack ? refused.pack->gross_kg : std::nullopt),
+               kg_words(root, refused.now_kg)});
     // The weight only says which item it probably is; where it cannot tell, the station says
     // what it knows.
-    const QString likely = !refused.likely ? root.table_text(u"pan_likely_unknown_text", {number})
-                           : *refused.likely == pan::Likely::same
-                               ? root.table_text(u"pan_likely_same_text")
-                               : root.table_text(u"pan_likely_other_text");
+    const QString likely =
+        refused.found_at || !refused.likely ? root.table_text(u"pan_likely_unknown_text", {number})
+        : *refused.likely == pan::Likely::same ? root.table_text(u"pan_likely_same_text")
+                                               : root.table_text(u"pan_likely_other_text");
     return text + u'\n' + likely;
 }
 
@@ -47,27 +62,66 @@ QString print_button_caption(const weighing::RootState& root, int page) {
 void show_pan_line(weighing::RootState& root, const pan::PanView& pan, int page) {
     const QString button = print_button_caption(root, page);
     const QString number = pan.pack ? QString::fromStdString(pan.pack->number) : QString();
-    if (pan.found_at) {
-        const bool start = *pan.found_at == pan::FoundAt::start;
-        if (pan.pack)
-            root.show_text(
-                "auto_print_status",
-                start ? u"auto_print_before_start_pack_text" : u"auto_print_scale_return_pack_text",
-                {number});
-        else
+    const bool start = pan.found_at == pan::FoundAt::start;
+    switch (pan_knows(pan)) {
+        case PanKnows::found:
             root.show_text(
                 "auto_print_status",
                 start ? u"auto_print_before_start_text" : u"auto_print_scale_return_text",
                 {button});
-        return;
+            return;
+        case PanKnows::unsure:
+            if (pan.found_at)
+                root.show_text("auto_print_status",
+                               start ? u"auto_print_before_start_pack_text"
+                                     : u"auto_print_scale_return_pack_text",
+                               {number});
+            else
+                root.show_text("auto_print_status", u"auto_print_pack_unknown_text",
+                               {number, button});
+            return;
+        case PanKnows::labelled:
+            root.show_text("auto_print_status", u"auto_print_pack_on_pan_text", {number});
+            return;
+        case PanKnows::more:
+            root.show_text("auto_print_status", u"auto_print_pack_other_text", {number, button});
+            return;
+        case PanKnows::deleted:
+            // Its pack was deleted: it was labelled all the same, and only a press records it.
+            root.show_text("auto_print_status", u"auto_print_remove_item_text");
+            return;
+        case PanKnows::nothing:
+            return;
     }
-    if (!pan.pack) return;
-    if (pan.likely == pan::Likely::same)
-        root.show_text("auto_print_status", u"auto_print_pack_on_pan_text", {number});
-    else
-        root.show_text("auto_print_status",
-                       pan.likely ? u"auto_print_pack_other_text" : u"auto_print_pack_unknown_text",
-                       {number, button});
+}
+
+void show_pan_pack_text(weighing::RootState& root, const std::optional<pan::PanView>& pan,
+                        int page) {
+    const auto knows = pan && pan->pack ? pan_knows(*pan) : PanKnows::nothing;
+    const QString number = pan && pan->pack ? QString::fromStdString(pan->pack->number) : QString();
+    switch (knows) {
+        case PanKnows::labelled:
+            root.show_text("pan_pack_text", u"fixed_pack_on_pan_text", {number});
+            return;
+        case PanKnows::more:
+            root.show_text("pan_pack_text", u"fixed_pack_more_text",
+                           {number, print_button_caption(root, page)});
+            return;
+        case PanKnows::unsure:
+            root.show_text("pan_pack_text", u"fixed_pack_unsure_text",
+                           {number, print_button_caption(root, page)});
+            return;
+        case PanKnows::nothing:
+        case PanKnows::deleted:
+        case PanKnows::found:
+            root.set_pan_pack_text(QString());
+            return;
+    }
+}
+
+AttentionText lifted_unlabelled_text(const weighing::RootState& root, double kg) {
+    return {root.table_text(u"pan_lifted_unlabelled_text", {kg_words(root, kg)}),
+            root.table_text(u"pan_lifted_unlabelled_detail_text")};
 }
 
 void install_pan_question_handlers(NativeRuntime& runtime) {

@@ -68,22 +68,36 @@ bool genuine_weights(const NativeRuntime& runtime) {
 }
 
 // Says why the pan keeps the load from printing by itself: it has had its pack, or it was on
-// the pan at the start (or the scale's return). A line this run's latch wrote stays.
+// the pan at the start (or the scale's return). A line this run's latch wrote stays while the
+// load is the item it was written for, as far as the station knows.
 void show_pan_refusal(NativeRuntime& runtime, const pan::PanView& pan) {
     auto& state = runtime.auto_print;
-    // The latch's own line ("remove the item", the print error) stays while the load is
-    // probably the item it was written for.
-    const bool probably_another = pan.pack && pan.likely != pan::Likely::same;
     if ((state.printed_latch || state.error_latch) && !pan_holds_new_load(runtime) &&
-        !probably_another)
+        pan_knows(pan) == PanKnows::labelled)
         return;
     state.pan_held = true;
     auto& root = runtime.root();
-    if (pan.found_at || pan.pack)
-        show_pan_line(root, pan, root.current_page());
-    else if (pan.loaded && pan.labelled)
-        // Its pack was deleted: it was labelled all the same, and only a press records it.
-        root.show_text("auto_print_status", u"auto_print_remove_item_text");
+    show_pan_line(root, pan, root.current_page());
+}
+
+// The line of a load latched as printed: "remove the item" only of an item the station knows
+// to have its label. On an empty pan the latch holds until the pan has stayed empty through the
+// re-arm delay, and the line says that; of an item it cannot tell, the pan's words say what it
+// knows.
+void show_printed_latch_line(NativeRuntime& runtime) {
+    auto& root = runtime.root();
+    if (runtime.last_reading && runtime.last_reading->kg < kEmptyScaleKg) {
+        root.show_text("auto_print_status", u"auto_print_rearming_text");
+        return;
+    }
+    if (const auto pan = pan_view(runtime); pan && pan->loaded) {
+        const PanKnows knows = pan_knows(*pan);
+        if (knows != PanKnows::labelled && knows != PanKnows::nothing) {
+            show_pan_line(root, *pan, root.current_page());
+            return;
+        }
+    }
+    root.show_text("auto_print_status", u"auto_print_remove_item_text");
 }
 
 void show_new_load(weighing::RootState& root) {
@@ -228,6 +242,41 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
     show_reading_answer(runtime, answer);
 }
 
+// Where the automatic print of the screen shown would label a settled load by itself now: the
+// pan keeps it, so an item that settled within it and left the pan unlabelled is told.
+std::optional<pan::AutoPrintReach> auto_print_reach(const NativeRuntime& runtime) {
+    const auto& root = runtime.root();
+    if (!root.auto_print_enabled() || awaiting_operator(root) || !genuine_weights(runtime) ||
+        printer_chip_stopped(root))
+        return std::nullopt;
+    const int page = root.current_page();
+    if (page == kFixedWeightPage) return fixed_weight_reach(runtime);
+    if (page != 0 || !weighed_pack_candidate(runtime) || !runtime.services || !runtime.print_state)
+        return std::nullopt;
+    return pan::AutoPrintReach{std::max(root.product_tare_kg(), pan::kEmptyKg), {}, {}};
+}
+
+}  // namespace
+
+void follow_pan(NativeRuntime& runtime) {
+    if (!runtime.services || !runtime.services->station) return;
+    const auto pan = runtime.services->station->pan();
+    if (!pan) return;
+    pan->set_auto_print_reach(auto_print_reach(runtime));
+    // A road on its way may still record the pack of a load that left meanwhile: its end tells
+    // what is left.
+    if (runtime.print_roads > 0 || runtime.auto_print.in_flight) return;
+    auto& root = runtime.root();
+    for (const auto& lift : pan->view().lifted) {
+        // The window keeps the notice until the operator closes it; the pan need not.
+        show_notice(root, QStringLiteral("pan_lifted_unlabelled_text:") + QString::number(lift.id),
+                    lifted_unlabelled_text(root, lift.kg));
+        pan->dismiss_lift(lift.id);
+    }
+}
+
+namespace {
+
 void apply_reading(NativeRuntime& runtime, const nlohmann::json& payload) {
     auto& root = runtime.root();
     const auto weight = payload.is_object() ? payload.find("weight") : payload.end();
@@ -253,6 +302,7 @@ void apply_reading(NativeRuntime& runtime, const nlohmann::json& payload) {
         show_auto_print_state(runtime);
     }
     if (numeric) auto_print_reading(runtime, kg, stable);
+    follow_pan(runtime);
 }
 
 // The pallet sheet refused for want of a template, or for a template no sheet can be drawn
@@ -263,7 +313,7 @@ bool sheet_cannot_be_made(const std::string& cause) {
 
 QString success_text(const weighing::RootState& root, const std::string& source,
                      const native_print::NativePrintOutcome& outcome) {
-    if (source == "box")
+    if (source == "box" || source == "box-elsewhere")
         return outcome.receipt ? root.success_box_printed_text()
                                : root.success_box_without_label_text();
     if (source == "pack")
@@ -342,8 +392,10 @@ bool pan_holds_new_load(const NativeRuntime& runtime) {
 
 void show_pan_pack(NativeRuntime& runtime) {
     const auto pan = pan_view(runtime);
-    runtime.root().set_pan_pack_number(
-        pan && pan->loaded && pan->pack ? QString::fromStdString(pan->pack->number) : QString());
+    auto& root = runtime.root();
+    const bool has = pan && pan->loaded && pan->pack;
+    root.set_pan_pack_number(has ? QString::fromStdString(pan->pack->number) : QString());
+    show_pan_pack_text(root, has ? pan : std::nullopt, kFixedWeightPage);
 }
 
 bool spawn_print(NativeRuntime& runtime, std::string source, std::optional<std::int64_t> product,
@@ -364,10 +416,8 @@ bool spawn_print(NativeRuntime& runtime, std::string source, std::optional<std::
             // One open box at a time: a pack of this product beside another product's open box
             // would open a second one that no screen in front of the operator shows.
             std::optional<native_ui::OpenBoxElsewhere> elsewhere;
-            if ((source == "pack" || source == "auto-pack") && product) {
-                if (auto open = native_ui::open_box_of_another_product(services, *product))
-                    elsewhere = *open;
-            }
+            if ((source == "pack" || source == "auto-pack") && product)
+                elsewhere = open_box_elsewhere(services, *product);
             common::Result<native_print::NativePrintOutcome> result =
                 elsewhere ? common::fail(kOpenBoxElsewhere)
                 : print   ? road({services.station, print, owner})
@@ -396,6 +446,7 @@ void end_print_road(NativeRuntime& runtime, bool offer_load) {
     if (runtime.print_roads > 0) --runtime.print_roads;
     show_pan_pack(runtime);
     if (runtime.print_roads == 0 && offer_load) offer_last_reading(runtime);
+    follow_pan(runtime);
 }
 
 bool refuse_while_road_runs(NativeRuntime& runtime) {
@@ -429,6 +480,10 @@ void show_auto_print_state(NativeRuntime& runtime) {
     const auto& state = runtime.auto_print;
     // A print on its way has said so already, automatic or pressed.
     if (!root.auto_print_enabled() || state.in_flight) return;
+    if (state.box_refused) {
+        root.show_text("auto_print_status", u"auto_print_box_elsewhere_text");
+        return;
+    }
     if (const auto pan = pan_view(runtime); pan && pan->loaded && !state.error_latch &&
                                             !state.printed_latch && (pan->pack || pan->found_at)) {
         show_pan_refusal(runtime, *pan);
@@ -438,9 +493,12 @@ void show_auto_print_state(NativeRuntime& runtime) {
         show_new_load(root);
         return;
     }
-    root.show_text("auto_print_status", state.error_latch     ? u"auto_print_print_error_text"
-                                        : state.printed_latch ? u"auto_print_remove_item_text"
-                                                              : idle_auto_print_name(runtime));
+    if (state.printed_latch && !state.error_latch) {
+        show_printed_latch_line(runtime);
+        return;
+    }
+    root.show_text("auto_print_status", state.error_latch ? u"auto_print_print_error_text"
+                                                          : idle_auto_print_name(runtime));
 }
 
 void show_idle_auto_print_line(NativeRuntime& runtime) {
@@ -453,7 +511,8 @@ void show_idle_auto_print_line(NativeRuntime& runtime) {
     // Until the pan has stayed empty through the re-arm delay the latch holds, and the line
     // tells it; no line about another load lying on the pan stays.
     root.show_text("auto_print_status", state.error_latch     ? u"auto_print_print_error_text"
-                                        : state.printed_latch ? u"auto_print_remove_item_text"
+                                        : state.printed_latch ? u"auto_print_rearming_text"
+                                        : state.box_refused   ? u"auto_print_box_elsewhere_text"
                                                               : idle_auto_print_name(runtime));
 }
 
@@ -516,7 +575,7 @@ namespace {
 // did not confirm leaves the question; one it holds, stopped, has the question say so.
 void note_repeat_on_paper(NativeRuntime& runtime, const std::string& source,
                           const native_print::NativePrintOutcome& outcome) {
-    if (source != "repeat") return;
+    if (source != "repeat" && source != "owed") return;
     runtime.reprint_on_paper.reset();
     runtime.reprint_held.reset();
     const auto last = runtime.print_state ? runtime.print_state->last_print() : std::nullopt;
@@ -605,7 +664,10 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     const bool pallet = source == "pallet" || source == "pallet-close";
     if (source == "box" || pallet) end_print_task_action(runtime, source);
     if (pallet) root.set_pallet_sheet_busy(false);
-    if (source == "repeat") root.set_reprint_busy(false);
+    if (source == "repeat") {
+        runtime.repeats_on_way = std::max(runtime.repeats_on_way - 1, 0);
+        root.set_reprint_busy(runtime.repeats_on_way > 0);
+    }
     const bool refused_for_operation =
         pack && !message.result && refused_for_running_operation(message.result.error());
     const std::optional<pan::Refusal> pan_refused =
@@ -614,9 +676,15 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
         tell_pack_refused_for_operation(runtime, source);
     } else if (pan_refused) {
         show_pan_refused(runtime, *pan_refused, source == "auto-pack");
+    } else if (pack && message.box_elsewhere) {
+        // Refused before anything was recorded: no label failed.
+        hold_load_beside_open_box(runtime);
     } else if (pack) {
         finish_auto_print(runtime.auto_print, message.result.has_value());
     }
+    // Whatever the close came to, the load it was for is offered again at the end of the road:
+    // a box still open refuses it once more, with its question.
+    if (source == "box-elsewhere") free_load_after_box_close(runtime);
     if (!message.counters) {
         selector_log::append_selector_log("post-print counters: " + message.counters.error().text);
         show_toast(root, root.counters_stale_text());
@@ -655,6 +723,15 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
         tell_print_alert(runtime, print_failure_text(root, source, cause), QString());
         return true;
     }
+    if ((source == "repeat" || source == "owed") && message.result->alreadySent &&
+        message.result->repeated) {
+        // The tap came while the same label was on its way or had just gone: nothing was
+        // sent, and the operator who looks for a second copy is told there is none.
+        const auto& label = *message.result->repeated;
+        show_toast(root, root.repeat_already_sent_text().arg(
+                             label_name(root, label.kind, label.number, label.product_name)));
+        return true;
+    }
     if (pallet) runtime.closed_pallet = message.result->number;
     root.set_last_label_line(qs("#" + message.result->number + " · ") + local_time_of_day());
     note_repeat_on_paper(runtime, source, *message.result);
@@ -663,16 +740,17 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     // A label the printer did not confirm may or may not be on paper: the operator must look
     // before printing it again, so it is no passing toast.
     const bool uncertain = message.result->uncertain;
-    const bool repeat = source == "repeat" && message.result->repeated;
+    const bool repeat = (source == "repeat" || source == "owed") && message.result->repeated;
     QString accepted =
-        repeat ? root.repeat_accepted_text().arg(label_name(root, message.result->repeated->kind,
-                                                            message.result->repeated->number,
-                                                            message.result->repeated->product_name))
+        repeat ? (source == "owed" ? root.owed_label_printed_text() : root.repeat_accepted_text())
+                     .arg(label_name(root, message.result->repeated->kind,
+                                     message.result->repeated->number,
+                                     message.result->repeated->product_name))
                : success_text(root, source, *message.result);
     // A toast about a label names it as an alert does: the operator may be looking elsewhere
     // when it comes, and several labels may be on their way. A repeat names its label above;
     // the close without a sheet, whose text names its pallet, printed none.
-    if (source != "repeat" && source != "pallet-close")
+    if (!repeat && source != "pallet-close")
         if (const QString name = outcome_label_name(runtime, *message.result); !name.isEmpty())
             accepted += QStringLiteral(" · ") + name;
     AttentionText text = !uncertain ? AttentionText{accepted, {}}

@@ -78,6 +78,8 @@ UpdateRefusal update_refusal(std::string_view error) {
     };
     for (const auto& [words, refusal] : kClientWords)
         if (error.starts_with(words)) return refusal;
+    // The program's folder may sit on a drive that stops answering too.
+    if (error.starts_with(native_update::kInstallNotAnswering)) return UpdateRefusal::folder_silent;
     if (contains(lower, "read update manifest")) {
         return timed_out ? UpdateRefusal::feed_timeout : UpdateRefusal::feed_broken;
     }
@@ -175,6 +177,8 @@ QStringView update_refusal_text_name(UpdateRefusal refusal) {
             return u"update_refusal_feed_broken_text";
         case UpdateRefusal::usb_silent:
             return u"update_refusal_usb_silent_text";
+        case UpdateRefusal::folder_silent:
+            return u"update_refusal_folder_silent_text";
         case UpdateRefusal::usb_manifest:
             return u"update_refusal_usb_manifest_text";
         case UpdateRefusal::manifest_invalid:

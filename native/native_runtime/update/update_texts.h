@@ -40,6 +40,7 @@ enum class UpdateRefusal {
     too_large,          // above the package size limit
     feed_broken,        // the feed's answer broke off part way
     usb_silent,         // the USB drive did not answer a read of the manifest or the package
+    folder_silent,      // the program's own folder did not answer the check that it is writable
     usb_manifest,       // the USB drive's manifest is not there or cannot be read
     manifest_invalid,   // a manifest that is no manifest of this station's packages
     manifest_mismatch,  // a signed package under a manifest not its own (edited)

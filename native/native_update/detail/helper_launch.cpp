@@ -29,7 +29,8 @@ common::Result<StationProgram> station_program(const UpdateContext& context) {
 common::Status station_folder_writable(const UpdateContext& context) {
     auto program = station_program(context);
     if (!program) return std::unexpected(program.error());
-    return check_install_writable(program->install_root);
+    return check_install_writable(program->install_root,
+                                  [shared = context.shared] { return shared->stopping.load(); });
 }
 
 common::Status launch_helper(const fs::path& install_root, const fs::path& copy,

@@ -3,14 +3,17 @@ import Morvenkast.Weighing
 
 // The connection section of the scale page: the connection kind (COM port, network, no
 // hardware), the fields of that kind, and beside them the protocol while a real scale is
-// chosen. Choices and typing change root properties and mark the scale form as edited.
+// chosen. Choices and typing change root properties and mark the scale form as edited. A
+// damaged settings file chooses nothing: the card says what is wrong with it until the
+// operator chooses.
 Item {
     id: editor
     required property RootState root
     readonly property bool busy: root.scale_settings_busy
     readonly property string kind: root.scale_connection
     readonly property bool simulator: kind === "simulator"
-    readonly property real card_width: simulator ? width : 0.6 * (width - 12)
+    readonly property bool real_scale: kind === "serial" || kind === "tcp"
+    readonly property real card_width: real_scale ? 0.6 * (width - 12) : width
 
     objectName: "ScaleConnectionEditor"
     height: Math.max(card.height, protocolCard.visible ? protocolCard.height : 0)
@@ -166,13 +169,26 @@ Item {
                     text: editor.root.scale_simulator_hint
                 }
             }
+            Loader {
+                width: parent.width
+                active: !editor.simulator && !editor.real_scale
+                        && editor.root.scale_file_damage !== ""
+                visible: active
+                sourceComponent: StatusBadge {
+                    objectName: "ScaleFileDamageNote"
+                    width: cardColumn.width
+                    warning: true
+                    text: editor.root.scale_file_damage_note_text + "\n"
+                          + editor.root.scale_file_damage
+                }
+            }
         }
     }
 
     Rectangle {
         id: protocolCard
         objectName: "ScaleProtocolField"
-        visible: !editor.simulator
+        visible: editor.real_scale
         x: editor.card_width + 12
         width: editor.width - editor.card_width - 12
         height: protocolColumn.height + 32

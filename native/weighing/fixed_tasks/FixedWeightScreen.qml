@@ -389,6 +389,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
                     TextLabel {
+                        objectName: "label_weight_caption"
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         text: screen.root.fixed_label_weight_text

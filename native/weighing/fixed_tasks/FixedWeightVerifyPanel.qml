@@ -35,12 +35,12 @@ Rectangle {
         wrapMode: Text.WordWrap
         elide: Text.ElideNone
         clip: true
-        // The load that has its pack is to be taken off, and a printer that is not ready takes
-        // no label: neither is promised one. A passed control names the weight the label
-        // carries: the product's fixed weight less its tray, not the fixed weight itself.
+        // The load that has its pack is told as the station knows it (to be taken off, or
+        // perhaps another item), and a printer that is not ready takes no label: neither is
+        // promised one. A passed control names the weight the label carries: the product's
+        // fixed weight less its tray, not the fixed weight itself.
         text: panel.root.fixed_product_id === 0 ? panel.root.fixed_choose_product_text
-            : panel.root.pan_pack_number !== ""
-                ? panel.root.fixed_pack_on_pan_text.arg(panel.root.pan_pack_number)
+            : panel.root.pan_pack_text !== "" ? panel.root.pan_pack_text
             : !panel.root.weight_stable ? panel.root.fixed_wait_stable_text
             : panel.in_tolerance && !panel.root.printer_ready
                 ? panel.root.fixed_printer_not_ready_text

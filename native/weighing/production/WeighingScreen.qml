@@ -246,7 +246,8 @@ Item {
                         height: parent.height
                         caption: "ВЕС БРУТТО"
                         value: screen.root.weight_text
-                        value_color: "#059669"
+                        // No scale: no live green where no weight can come from.
+                        value_color: screen.root.scale_configured ? "#059669" : "#a3a3a3"
                         unit_color: "#8010b981"
                         stable: screen.root.weight_stable
                     }

@@ -114,22 +114,43 @@ async function launch(dataDir, token, env) {
  * the whole browser and the station's own window take the desktop's font configuration (Debian's
  * is "slight"), and texts would then measure a few pixels apart: it is given the desktop's.
  */
+const BROWSER_OPTIONS = {
+  executablePath: '/usr/bin/chromium-headless-shell',
+  headless: true,
+  args: [
+    '--no-sandbox',
+    '--disable-gpu',
+    '--disable-quic',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--font-render-hinting=slight',
+  ],
+};
+
 export async function launchBrowser() {
   mkdirSync(artifactsDir, { recursive: true });
-  return chromium.launch({
-    executablePath: '/usr/bin/chromium-headless-shell',
-    headless: true,
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--font-render-hinting=slight',
-    ],
-  });
+  return chromium.launch(BROWSER_OPTIONS);
+}
+
+/**
+ * A browser as launchBrowser() starts it, with the id of its own process (`pid`), whose process
+ * tree holds every connection its pages open: a test can find and cut them (connections.mjs).
+ * `close()` ends it.
+ */
+export async function launchOwnBrowser() {
+  mkdirSync(artifactsDir, { recursive: true });
+  const server = await chromium.launchServer(BROWSER_OPTIONS);
+  const browser = await chromium.connect(server.wsEndpoint());
+  return {
+    browser,
+    pid: server.process().pid,
+    async close() {
+      await browser.close().catch(() => {});
+      await server.close();
+    },
+  };
 }
 
 /**

@@ -195,6 +195,7 @@ export async function startWindowStation({ env = {}, width = 1366, height = 860 
   const ipcPort = Number(STATION_PAGE.exec(target.url)[1]);
   return {
     page,
+    pid: child.pid,
     station: { baseUrl: `http://127.0.0.1:${ipcPort}/`, token, dataDir, pageUrl: (query = '') => `http://127.0.0.1:${ipcPort}/${query}#token=${token}` },
     get output() {
       return output;

@@ -2,6 +2,7 @@
 #include "tests/core/operational/records_fixture.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <limits>
@@ -304,6 +305,44 @@ TEST_F(Boxes, CloseBoxWhenFull_CountsLivePacksAndLeavesOthersOpen) {
             EXPECT_EQ((*closed)->packs, 3);
         }
     }
+}
+
+// The decision after every record reads what it needs: a box whose product never closes it
+// costs the same with 2,000 packs as with 2 (its packs are not counted), while a box with a
+// counter still closes at it. The cost is SQLite's own count of the steps it ran, which does
+// not depend on the machine's speed.
+TEST_F(Boxes, CloseBoxWhenFull_DoesNotCountTheBoxOfAProductWithoutACounter) {
+    seed(1.5, 1.5);
+    sql("UPDATE nomenclature SET close_box_counter = 0 WHERE id = 7");
+    const auto steps = [this] {
+        auto lock = db_->lock();
+        sqlite3* handle = lock->connection().handle();
+        std::int64_t ran = 0;
+        sqlite3_progress_handler(
+            handle, 1,
+            [](void* counted) {
+                ++*static_cast<std::int64_t*>(counted);
+                return 0;
+            },
+            &ran);
+        auto closed = operational::close_box_when_full(lock->connection(), 10);
+        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+        EXPECT_TRUE(closed && !closed->has_value());
+        return ran;
+    };
+    const std::int64_t with_two = steps();
+    sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) INSERT "
+        "INTO pack (number, box_id, nomenclature_id, weight_netto, weight_brutto, status) SELECT "
+        "'p' || i, 10, 7, 0.25, 0.3, 'Printed' FROM n");
+    EXPECT_EQ(steps(), with_two);
+    EXPECT_EQ(text("SELECT status FROM boxes WHERE id = 10"), "Open");
+
+    sql("UPDATE nomenclature SET close_box_counter = 2002 WHERE id = 7");
+    auto lock = db_->lock();
+    auto closed = operational::close_box_when_full(lock->connection(), 10);
+    ASSERT_TRUE(closed && closed->has_value());
+    EXPECT_EQ((*closed)->packs, 2002);
+    EXPECT_NEAR((*closed)->weight_netto, 1.5 + 2000 * 0.25, 1e-6);
 }
 
 TEST_F(Boxes, CloseBoxWithItsPacks_TakesTheRecordsWeightsAndClosesOnce) {

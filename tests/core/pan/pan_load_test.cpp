@@ -161,15 +161,18 @@ double shown(double kg, double division) {
 
 // One load is what lies between two watched empty readings. An item labelled by itself and
 // then left on the pan, whatever happens to it there (a drift, a flicker of one division, a
-// trim, a swap by hand without the pan reading empty, a press while it still swings and a swap
-// after it), is recorded again only by a press answered "record another": the automatic print
-// is refused and a press asks, naming the pack, the gross it was recorded at and the weight
-// now. The weight, against the scale's own division learnt from its readings, only says which
-// item it probably is.
+// draught, a trim, a hand lifting it and laying it or another back without the pan reading
+// empty, a press while it still swings), is recorded again only by a press answered "record
+// another": the automatic print is refused and a press asks, naming the pack, the gross it was
+// recorded at and the weight now. The weight only says which item it probably is: what the pan
+// does by itself keeps the same item, something laid on beside it is likely another, and a
+// hand at the item (a reading far from the settled weight) leaves the station unsure, however
+// near the item laid back weighs, unless it is clearly heavier than the one recorded.
 TEST_F(PanLoadTest, ALoadLabelledGetsNoSecondPackUnaskedOnAnyScale) {
     using Likely = std::optional<pan::Likely>;
     constexpr auto same = pan::Likely::same;
     constexpr auto other = pan::Likely::other;
+    const Likely unsure = std::nullopt;
     struct Reading {
         double grams;  // true weight, in grams
         bool stable;
@@ -177,8 +180,7 @@ TEST_F(PanLoadTest, ALoadLabelledGetsNoSecondPackUnaskedOnAnyScale) {
     struct Case {
         const char* name;
         std::vector<Reading> after;  // what the pan reads after the pack
-        // The words expected on the 0.001, 0.01 and 0.02 kg scales; {} where no weight can
-        // tell (nothing asserted).
+        // The words expected on the 0.001, 0.01 and 0.02 kg scales.
         Likely likely[3];
         bool pressed_moving = false;  // the pack was pressed while the item still swung
     };
@@ -187,22 +189,38 @@ TEST_F(PanLoadTest, ALoadLabelledGetsNoSecondPackUnaskedOnAnyScale) {
         for (int g = 1; g <= grams; ++g) out.push_back({500.0 - g, true});
         return out;
     };
+    // A hand lifts the item: the reading swings at about half its weight, never under 10 g.
+    const auto lifted_then = [](double grams) {
+        return std::vector<Reading>{{430, false}, {260, false},   {240, false},
+                                    {310, false}, {grams, false}, {grams, true}};
+    };
     const Case cases[] = {
         {"left as it is", {{500, true}}, {same, same, same}},
         {"drifting 3 g", drift(3), {same, same, same}},
         {"drifting 6 g", drift(6), {same, same, same}},
         {"drifting 8 g", drift(8), {same, same, same}},
         {"flickering one division", {}, {same, same, same}},
-        {"trimmed 30 g", {{560, false}, {470, false}, {470, true}}, {other, other, {}}},
+        {"in a draught of 3 g",
+         {{503, true}, {500, true}, {497, true}, {500, true}},
+         {same, same, same}},
+        {"trimmed 30 g", {{560, false}, {470, false}, {470, true}}, {same, same, same}},
+        {"trimmed 40 g", {{580, false}, {460, false}, {460, true}}, {same, same, same}},
+        {"lifted by hand and laid back", lifted_then(500), {unsure, unsure, unsure}},
+        {"swapped by hand for one 1 g heavier", lifted_then(501), {unsure, unsure, unsure}},
         {"swapped by hand for one 3 g heavier",
          {{820, false}, {140, false}, {503, false}, {503, true}},
-         {other, {}, {}}},
-        {"swapped by hand for one 20 g heavier",
-         {{820, false}, {140, false}, {520, false}, {520, true}},
-         {other, other, {}}},
+         {unsure, unsure, unsure}},
+        // Heavier than the item recorded by more than the pan moves by itself: something else.
+        {"swapped by hand for one 20 g heavier", lifted_then(520), {other, other, unsure}},
+        {"swapped by hand for one 17 g lighter", lifted_then(483), {unsure, unsure, unsure}},
+        {"another laid on beside it", {{530, false}, {540, true}}, {other, other, other}},
         {"pressed swinging, then swapped",
          {{180, false}, {620, false}, {620, true}},
-         {{}, {}, {}},
+         {other, other, other},
+         true},
+        {"pressed swinging, then swapped for a lighter one",
+         {{180, false}, {440, false}, {440, true}},
+         {unsure, unsure, unsure},
          true},
     };
     const double divisions[] = {0.001, 0.01, 0.02};
@@ -242,13 +260,7 @@ TEST_F(PanLoadTest, ALoadLabelledGetsNoSecondPackUnaskedOnAnyScale) {
             EXPECT_FALSE(view.may_record_by_itself());
             EXPECT_FALSE(view.found_at);
             EXPECT_EQ(view.now_kg, shown(after.back().grams / 1000, division));
-            if (c.likely[d]) {
-                EXPECT_EQ(view.likely, c.likely[d]);
-            }
-            // Pressed on a moving reading, then swapped: nothing says which item lies there.
-            if (c.pressed_moving) {
-                EXPECT_FALSE(view.likely);
-            }
+            EXPECT_EQ(view.likely, c.likely[d]);
             EXPECT_EQ(refusal(record(*pan, Asked::automatic))->kind, RefusalKind::has_pack);
             const auto asked = refusal(record(*pan, Asked::press));
             ASSERT_TRUE(asked);
@@ -349,7 +361,8 @@ TEST_F(PanLoadTest, AfterAStartTheKeptPackIsThePackOfTheLoadFoundThere) {
     const Case cases[] = {
         {"the same item", 0.422, true, pan::Likely::same, {}},
         {"the item drained 6 g", 0.416, true, {}, {}},
-        {"another item", 0.61, true, {}, {}},
+        // Heavier than the item recorded: something else lies there.
+        {"another item", 0.61, true, pan::Likely::other, {}},
         {"an empty pan", 0.0, false, {}, {}},
         {"its pack deleted",
          0.422,
@@ -407,6 +420,60 @@ TEST_F(PanLoadTest, AfterAStartTheKeptPackIsThePackOfTheLoadFoundThere) {
         pan->observe_reading(0.0, true);
         EXPECT_TRUE(pan_rows_become(0));
     }
+}
+
+// After a restart the station saw nothing of what happened to the item: one round reading
+// found there teaches no division (0.300 kg would pass for a scale of 50 g), so an item 17 g
+// lighter swapped in meanwhile is not called the same one, while the item as it was recorded
+// is. The refusal says the load was there at the start, for the question's words.
+TEST_F(PanLoadTest, AfterARestartOneReadingTeachesNoDivision) {
+    struct Case {
+        double recorded, found;
+        std::optional<pan::Likely> likely;
+    };
+    const Case cases[] = {{0.317, 0.300, std::nullopt}, {0.300, 0.300, pan::Likely::same}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.recorded);
+        {
+            auto pan = open();
+            pan->observe_reading(0.0, true);
+            pan->observe_reading(c.recorded, true);
+            pack_of(record(*pan, Asked::automatic));
+        }
+        auto pan = open();
+        pan->observe_reading(c.found, true);
+        EXPECT_EQ(pan->view().likely, c.likely);
+        const auto asked = refusal(record(*pan, Asked::press));
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(asked->found_at, pan::FoundAt::start);
+        EXPECT_EQ(asked->likely, c.likely);
+        // A pack recorded for it now, with the pan watching: found there no more.
+        pack_of(record(*pan, Asked::confirmed));
+        pan->observe_reading(c.found, true);
+        const auto again = refusal(record(*pan, Asked::press));
+        ASSERT_TRUE(again);
+        EXPECT_FALSE(again->found_at);
+        EXPECT_EQ(again->likely, pan::Likely::same);
+        EXPECT_FALSE(pan->view().before_start);
+        pan->observe_reading(0.0, true);
+        EXPECT_TRUE(pan_rows_become(0));
+    }
+}
+
+// A label may state another gross than the pan read (a fixed weight's label states its nominal
+// weight): the pack's gross on the pan, which the question names as the weight then, is what
+// the pan read when it was recorded.
+TEST_F(PanLoadTest, ThePacksGrossIsWhatThePanReadWhenItWasRecorded) {
+    auto pan = open();
+    pan->observe_reading(0.0, true);
+    pan->observe_reading(0.415, true);
+    pack_of(record(*pan, Asked::press, 1.0));
+    const auto asked = refusal(record(*pan, Asked::press));
+    ASSERT_TRUE(asked && asked->pack);
+    EXPECT_EQ(asked->pack->gross_kg, 0.415);
+    EXPECT_EQ(asked->now_kg, 0.415);
+    EXPECT_EQ(asked->likely, pan::Likely::same);
+    EXPECT_FALSE(asked->found_at);
 }
 
 // A program killed right after the automatic pack committed, restarted with the item drained
@@ -502,8 +569,8 @@ TEST_F(PanLoadTest, ManyAutomaticRequestsForOneLoadMakeOnePack) {
 }
 
 // Records emptied or swapped (a reset, a demonstration's entry or exit) leave no pack of the
-// pan; the scale was not touched, so the pan it watched empty stays watched, and the first item
-// put on after the switch is recorded by itself.
+// pan but one recorded in the records as they are now; the scale was not touched, so the pan it
+// watched empty stays watched, and the first item put on after the switch is recorded by itself.
 TEST_F(PanLoadTest, AResetLeavesNoPackOfThePanAndKeepsTheWatchedEmptyPan) {
     auto pan = open();
     pan->observe_reading(0.0, true);
@@ -512,20 +579,135 @@ TEST_F(PanLoadTest, AResetLeavesNoPackOfThePanAndKeepsTheWatchedEmptyPan) {
     auto reset = operational::reset_operational_data(*db_);
     ASSERT_TRUE(reset) << reset.error().text;
     EXPECT_EQ(pan_rows(), 0);
-    // Even unannounced, the records say the pack is gone.
-    sql("INSERT INTO nomenclature (id, name, exp_date) VALUES (1, 'Молоко', 3);");
-    pack_of(record(*pan, Asked::press));
     pan->forget();
     EXPECT_FALSE(pan->view().pack);
     EXPECT_FALSE(pan->view().before_start);
-    EXPECT_TRUE(pan_rows_become(0));
+    // Even unannounced, the records say the pack is gone: a press records without asking, and
+    // that pack, of the records now, is the load's through the switch's late word.
+    sql("INSERT INTO nomenclature (id, name, exp_date) VALUES (1, 'Молоко', 3);");
+    const auto id = pack_of(record(*pan, Asked::press));
+    pan->forget();
+    ASSERT_TRUE(pan->view().pack);
+    EXPECT_EQ(pan->view().pack->pack_id, id);
+    EXPECT_EQ(pan_rows(), 1);
     pan->observe_reading(0.0, true);
+    EXPECT_TRUE(pan_rows_become(0));
     pan->forget();
     // The scale sends no news of a pan that stays empty: the next reading is the item.
     pan->observe_reading(0.61, true);
     EXPECT_FALSE(pan->view().found_at);
     EXPECT_TRUE(pan->may_record_by_itself());
     pack_of(record(*pan, Asked::automatic));
+}
+
+// What a switch makes the pan forget is forgotten in order: a pack recorded right after it keeps
+// its row, and a press on the same item asks, also after a restart; nor does an emptied pan's
+// late change remove the row of a pack recorded after it.
+TEST_F(PanLoadTest, APackRecordedRightAfterASwitchKeepsItsRow) {
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        {
+            auto pan = open();
+            pan->observe_reading(0.0, true);
+            pan->observe_reading(0.5, true);
+            pack_of(record(*pan, Asked::automatic));
+            auto reset = operational::reset_operational_data(*db_);
+            ASSERT_TRUE(reset) << reset.error().text;
+            sql("INSERT INTO nomenclature (id, name, exp_date) VALUES (1, 'Молоко', 3);");
+            pan->forget();
+            // The item on the pan when the switch came, pressed at once: its pack is the load's.
+            const auto id = pack_of(record(*pan, Asked::press));
+            EXPECT_EQ(refusal(record(*pan, Asked::press))->kind, RefusalKind::has_pack);
+            EXPECT_EQ(pan->view().pack->pack_id, id);
+        }  // the pan's writer has done all it was given
+        EXPECT_EQ(pan_rows(), 1);
+        auto pan = open();
+        pan->observe_reading(0.5, true);
+        EXPECT_EQ(refusal(record(*pan, Asked::press))->kind, RefusalKind::has_pack);
+        EXPECT_EQ(packs(), 1);
+        pan->observe_reading(0.0, true);
+        EXPECT_TRUE(pan_rows_become(0));
+        sql("DELETE FROM pack;");
+    }
+}
+
+// A load that settled where the automatic print could have labelled it and left the pan with no
+// pack is kept, told in each answer of the pan, until a front end closes it; nothing is recorded
+// for it. Not told: a load that got its pack (also one whose pack its road recorded after it
+// left), one out of reach (tare alone, a fixed weight out of its window, the automatic print
+// unable), one that never settled, one found at the start.
+TEST_F(PanLoadTest, ALoadThatLeftUnlabelledWithinReachIsToldUntilClosed) {
+    const pan::AutoPrintReach reach{0.015, std::nullopt, std::nullopt};
+    const pan::AutoPrintReach window{0.015, 0.45, 0.56};
+    struct Case {
+        const char* load;
+        std::optional<pan::AutoPrintReach> reach;
+        std::vector<std::pair<double, bool>> readings;  // after the empty pan
+        enum { none, press, road_after_lift } recorded = none;
+        std::optional<double> told;
+        bool found_at_start = false;
+    };
+    const Case cases[] = {
+        {"lifted before it was labelled", reach, {{0.3, false}, {0.532, true}}, Case::none, 0.532},
+        {"lifted after settling twice",
+         reach,
+         {{0.53, true}, {0.532, true}, {0.2, false}},
+         Case::none,
+         0.532},
+        {"labelled", reach, {{0.532, true}}, Case::press, std::nullopt},
+        {"labelled by its road after it left",
+         reach,
+         {{0.532, true}},
+         Case::road_after_lift,
+         std::nullopt},
+        {"the automatic print unable", std::nullopt, {{0.532, true}}, Case::none, std::nullopt},
+        {"an empty tray", reach, {{0.015, true}}, Case::none, std::nullopt},
+        {"out of the fixed weight's window", window, {{0.61, true}}, Case::none, std::nullopt},
+        {"within the fixed weight's window", window, {{0.5, true}}, Case::none, 0.5},
+        {"never settled", reach, {{0.3, false}, {0.532, false}}, Case::none, std::nullopt},
+        {"there at the start", reach, {{0.532, true}}, Case::none, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.load);
+        auto pan = open();
+        pan->set_auto_print_reach(c.reach);
+        if (!c.found_at_start) pan->observe_reading(0.0, true);
+        for (const auto& [kg, stable] : c.readings) pan->observe_reading(kg, stable);
+        const auto ticket = pan->ticket();
+        if (c.recorded == Case::press) pack_of(record(*pan, Asked::press));
+        pan->observe_reading(0.0, true);
+        if (c.recorded == Case::road_after_lift) {
+            ASSERT_EQ(pan->view().lifted.size(), 1u);
+            pack_of(pan::record_pack_on_pan(*pan, *db_, payload(0.532), std::nullopt,
+                                            Asked::automatic, ticket));
+        }
+        const auto lifted = pan->view().lifted;
+        ASSERT_EQ(lifted.size(), c.told ? 1u : 0u);
+        EXPECT_EQ(packs(), c.recorded == Case::none ? 0 : 1);
+        if (c.told) {
+            EXPECT_EQ(lifted[0].kg, *c.told);
+            const auto told = pan::pan_load_json(pan->view())["liftedUnlabelled"];
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0]["id"], lifted[0].id);
+            EXPECT_EQ(told[0]["kg"], *c.told);
+            // Kept through the loads after it until closed.
+            pan->observe_reading(0.7, true);
+            pack_of(record(*pan, Asked::press));
+            pan->observe_reading(0.0, true);
+            EXPECT_EQ(pan->view().lifted, lifted);
+            pan->dismiss_lift(lifted[0].id);
+            EXPECT_TRUE(pan->view().lifted.empty());
+        }
+        sql("DELETE FROM pack;");
+    }
+    // A reach told once the item lay there settled (the scale tells it once) takes it in.
+    auto pan = open();
+    pan->observe_reading(0.0, true);
+    pan->observe_reading(0.61, true);
+    pan->set_auto_print_reach(reach);
+    pan->observe_reading(0.0, true);
+    ASSERT_EQ(pan->view().lifted.size(), 1u);
+    EXPECT_EQ(pan->view().lifted[0].kg, 0.61);
 }
 
 // A leftover pan-load.json of an earlier program goes; each change of what the pan answers is
@@ -554,7 +736,8 @@ TEST_F(PanLoadTest, ALeftoverFileGoesAndEachChangeIsToldOnce) {
               R"({"loaded":true,"seenEmpty":true,"beforeStart":false,"mayRecordByItself":false,)"
               R"("pack":{"packId":)" +
                   std::to_string(id) +
-                  R"(,"number":"P1","grossKg":0.5},"foundAt":null,"nowKg":0.501,"likely":"same"})");
+                  R"(,"number":"P1","grossKg":0.5},"foundAt":null,"nowKg":0.501,"likely":"same",)"
+                  R"("liftedUnlabelled":[]})");
     EXPECT_EQ(all[all.size() - 3]["mayRecordByItself"], true);
 }
 

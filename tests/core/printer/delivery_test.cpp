@@ -480,7 +480,8 @@ TEST_F(DeliveryTest, Tcp_OnlyAWholeReadyAnswerBehindTheLabelAcceptsIt) {
         {"TSPL paused", "tspl", "eof", answers("\x10"), false, Hold::paused},
         {"TSPL paper out", "tspl", "eof", answers("\x04"), false, Hold::paper_out},
         {"TSPL head open", "tspl", "stream", answers("\x01"), false, Hold::head_open},
-        {"TSPL second status byte", "tspl", "stream", answers(std::string(2, '\0')), false},
+        // The byte and its copy are one answer of a printer that sends every status byte twice.
+        {"TSPL every status byte twice", "tspl", "stream", answers(std::string(2, '\0')), true},
         {"TSPL garbage", "tspl", "eof", answers("garbage\r\n"), false},
     };
     for (const auto& c : cases) {
@@ -603,6 +604,39 @@ TEST_F(DeliveryTest, Tcp_AStatusSentUnaskedIsNoAnswerBehindTheLabel) {
         ASSERT_FALSE(next) << "a late status byte was taken for the answer behind the next label";
         EXPECT_TRUE(next.error().uncertain) << next.error().text;
         EXPECT_EQ(peer.job_connections().size(), 1u);
+    }
+}
+
+// A TSPL printer that sends every status byte twice, the copy right behind it or a moment later,
+// is proved by its own answers only: the byte and its copy are one answer, so the copies of the
+// answers behind one label never pass for the answer behind the next one, which the printer took
+// into its window and never read. A label it reads and answers is accepted, on a new connection
+// and on a kept one.
+TEST_F(DeliveryTest, Tcp_APrinterThatSendsEveryStatusByteTwiceIsProvedOnlyByAnswersBehindTheLabel) {
+    const std::string label(4793, 'L');  // fits a printer's window: its TCP takes it unread
+    const std::string ready(1, '\0');
+    for (const auto copy_after : {0ms, 100ms, 200ms}) {
+        const std::string what = "the copy " + std::to_string(copy_after.count()) + " ms later";
+        start();
+        support::LoopbackPrinter peer;
+        peer.answer_status(ready);  // once per query, as when it was set up
+        auto j = tcp_json(peer.port(), "p2");
+        j["protocol"] = "tspl";
+        j["tcpJobBoundary"] = "stream";
+        ASSERT_TRUE(query_status_for_config_json(*state, j)) << what;
+        ASSERT_TRUE(state->status_answers()->answers(config(j))) << what;
+        peer.answer_status_split(ready, ready, copy_after);
+        auto first = print(j, label);
+        ASSERT_TRUE(first) << what << ": " << first.error().text;
+        peer.stall(true);
+        auto unread = print(j, label);
+        ASSERT_FALSE(unread) << what << ": a label never read was accepted";
+        EXPECT_TRUE(unread.error().uncertain) << what << ": " << unread.error().text;
+        peer.stall(false);
+        for (int n = 0; n < 2; ++n) {
+            auto read = print(j, label);
+            EXPECT_TRUE(read) << what << ", read #" << n << ": " << (read ? "" : read.error().text);
+        }
     }
 }
 

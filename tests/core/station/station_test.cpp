@@ -100,10 +100,12 @@ TEST_F(StationTest, ScaleFailureIsLoggedAndTheStartGoesOn) {
     (*station)->shutdown();
 }
 
-// A scale file cut short (a power cut while it was saved), empty or unreadable is no choice of
-// the simulator: outside the demonstration the station starts without a scale and says which
-// file and why; in the demonstration the simulator weighs, as it does there. A missing file is
-// a fresh station's simulator.
+// A scale file cut short (a power cut while it was saved), empty, unreadable, naming no type of
+// its own or an unknown one is no choice of the simulator: outside the demonstration the station
+// starts without a scale and says which file and why; in the demonstration the simulator weighs,
+// as it does there. Fields the station does not know beside a type it knows pass. A missing file
+// is a fresh station's simulator. A demonstration entered and left puts back exactly what it
+// found, so the next start weighs as this one did.
 TEST_F(StationTest, ADamagedScaleFileLeavesTheStationWithoutAScaleOutsideTheDemonstration) {
     struct Case {
         const char* what;
@@ -116,8 +118,47 @@ TEST_F(StationTest, ADamagedScaleFileLeavesTheStationWithoutAScaleOutsideTheDemo
         {"empty", "", false, false},
         {"unreadable", nullptr, false, false},
         {"not an object", "[1, 2]", false, false},
+        {"no type: nothing", "{}", false, false},
+        {"no type: a network scale's fields", R"({"host": "10.0.0.7", "port": 4001})", false,
+         false},
+        {"no type: a serial scale's fields",
+         R"({"protocolId": "mettler_sics", "path": "/dev/ttyUSB0", "baudRate": 9600})", false,
+         false},
+        {"a type of the wrong kind", R"({"type": 1, "protocolId": "simulator"})", false, false},
+        {"an unknown type", R"({"type": "usb", "protocolId": "generic"})", false, false},
+        {"foreign fields beside a type",
+         R"({"type": "simulator", "protocolId": "simulator", "vendor": "x", "site": {"hall": 2}})",
+         false, true},
         {"cut short in the demonstration", R"({"type": "tc)", true, true},
+        {"no type in the demonstration", R"({"port": 4001})", true, true},
     };
+    const auto starts = [this](const support::TempDir& dir, const Case& c) {
+        log_.clear();
+        auto station = station::Station::open(options(dir));
+        EXPECT_TRUE(station) << station.error().text;
+        if (!station) return std::shared_ptr<station::Station>();
+        EXPECT_TRUE((*station)->start_workers(host_log()));
+        const auto summary = (*station)->scale()->summary();
+        EXPECT_EQ(summary.worker_running, c.scale);
+        if (c.scale) {
+            EXPECT_TRUE(log_.empty()) << log_.front();
+        } else {
+            EXPECT_EQ(summary.status, "disconnected");
+            EXPECT_EQ(log_.size(), 1u);
+            EXPECT_TRUE(!log_.empty() &&
+                        log_[0].starts_with("ERROR scale auto-connect failed: scale-config.json "
+                                            "cannot be used, the station has no scale: "))
+                << (log_.empty() ? "" : log_[0]);
+            // Nothing stands in for the scale: no configuration, no reading.
+            EXPECT_FALSE((*station)->scale()->active_config().has_value());
+            EXPECT_FALSE((*station)->scale()->now().reading.has_value());
+        }
+        if (c.bytes) {
+            EXPECT_EQ(support::read_text(dir / "scale-config.json"), c.bytes);
+        }
+        return *station;
+    };
+    const auto no_stop = [] { return common::ok(); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         support::TempDir dir;
@@ -126,29 +167,22 @@ TEST_F(StationTest, ADamagedScaleFileLeavesTheStationWithoutAScaleOutsideTheDemo
         else
             std::filesystem::create_directory(dir / "scale-config.json");
         if (c.demo) support::write_text(dir / std::string(transfer::kDemoFlagFile), "1");
-        log_.clear();
-        auto station = station::Station::open(options(dir));
-        ASSERT_TRUE(station) << station.error().text;
-        ASSERT_TRUE((*station)->start_workers(host_log()));
-        const auto summary = (*station)->scale()->summary();
-        EXPECT_EQ(summary.worker_running, c.scale);
-        if (c.scale) {
-            EXPECT_TRUE(log_.empty()) << log_.front();
-        } else {
-            EXPECT_EQ(summary.status, "disconnected");
-            ASSERT_EQ(log_.size(), 1u);
-            EXPECT_TRUE(
-                log_[0].starts_with("ERROR scale auto-connect failed: scale-config.json "
-                                    "cannot be used, the station has no scale: "))
-                << log_[0];
-            // Nothing stands in for the scale: no configuration, no reading.
-            EXPECT_FALSE((*station)->scale()->active_config().has_value());
-            EXPECT_FALSE((*station)->scale()->now().reading.has_value());
+        auto station = starts(dir, c);
+        if (!station) continue;
+        // A folder where the file belongs cannot be kept aside: the demonstration is refused.
+        if (!c.demo && c.bytes) {
+            SCOPED_TRACE("after a demonstration");
+            ASSERT_TRUE(transfer::enter_demo_mode(*station->persisted(), "2.0.4",
+                                                  *station->database(), no_stop));
+            auto left = transfer::leave_demo_mode(*station->persisted(), "2.0.4",
+                                                  *station->database(), no_stop);
+            ASSERT_TRUE(left) << left.error().text;
+            station->shutdown();
+            station.reset();
+            station = starts(dir, c);
+            if (!station) continue;
         }
-        if (c.bytes) {
-            EXPECT_EQ(support::read_text(dir / "scale-config.json"), c.bytes);
-        }
-        (*station)->shutdown();
+        station->shutdown();
     }
     support::TempDir fresh;
     auto station = station::Station::open(options(fresh));

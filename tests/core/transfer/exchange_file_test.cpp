@@ -136,7 +136,7 @@ TEST(ExchangeFiles, ReadStopsAtTheLimit) {
 
     auto folder = transfer::read_exchange_file(dir.path(), 100);
     ASSERT_FALSE(folder);
-    EXPECT_EQ(folder.error().text, "Not a file: " + dir.path().string());
+    EXPECT_EQ(folder.error().text, "Это не файл: " + dir.path().string());
     auto missing = transfer::read_exchange_file(dir / "gone", 100);
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().has_prefix("failed to inspect " + (dir / "gone").string() + ": "));

@@ -155,7 +155,8 @@ TEST(OfflineInstaller, RefusesWrongFilesBeforeAnyBackup) {
     const Case cases[] = {
         {dir / "update.msi.txt", "Ожидается установщик .exe или .msi"},
         {dir / "gone.exe", "Файл не найден: " + (dir / "gone.exe").string()},
-        {dir.path(), "Файл не найден: " + dir.path().string()},
+        // A folder is there, but it is no file.
+        {dir.path(), "Это не файл: " + dir.path().string()},
         // A build given no release key trusts no installer, signed or not.
         {dir / "setup.exe", "no release key was built in: this build refuses every installer"},
     };

@@ -237,6 +237,47 @@ TEST_F(SettingsHandlers, LoadSaveAndProbeReachTheWindow) {
     EXPECT_EQ(root.toast_text(), u"Получен корректный кадр весов"_qs);
 }
 
+// A scale file that cannot be used opens the page as the card sends the operator there: the
+// file's damage is shown and no connection is chosen for the operator, so a save of the page as
+// it opened is refused, the file stays as it was and the station stays without a scale.
+TEST_F(SettingsHandlers, ADamagedScaleFileOpensThePageWithNothingChosen) {
+    const struct {
+        const char* what;
+        const char* bytes;
+    } cases[] = {
+        {"cut short", R"({"type": "tcp", "protocolId": "generic", "host": "10.0.0.5", "po)"},
+        {"empty", ""},
+        {"no type", R"({"host": "10.0.0.7", "port": 4001})"},
+        {"an unknown type", R"({"type": "usb"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        support::write_text(back_end.dir() / "scale-config.json", c.bytes);
+        root.set_alert_visible(false);
+        root.reset_scale_settings();
+        ASSERT_TRUE(settle([&] { return !root.scale_settings_busy(); }));
+        EXPECT_EQ(root.scale_connection(), QString());
+        EXPECT_FALSE(root.scale_file_damage().isEmpty());
+        EXPECT_EQ(root.scale_device_caption(), u"Подключение не выбрано"_qs);
+
+        root.save_scale_settings();
+        ASSERT_TRUE(settle([&] { return !root.scale_settings_busy(); }));
+        EXPECT_TRUE(root.alert_visible());
+        EXPECT_EQ(root.alert_text(), u"Настройки весов: выберите Serial, TCP или симулятор"_qs);
+        EXPECT_EQ(scale_file(), c.bytes);
+        EXPECT_FALSE(back_end.services.station->scale()->summary().worker_running);
+    }
+    // Choosing the connection and saving mends the file.
+    root.set_alert_visible(false);
+    root.set_scale_connection(u"simulator"_qs);
+    root.save_scale_settings();
+    ASSERT_TRUE(settle([&] { return !root.scale_settings_busy(); }));
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    EXPECT_EQ(root.scale_file_damage(), QString());
+    EXPECT_EQ(persisted::read_scale_config(back_end.persisted()).problem, std::nullopt);
+    EXPECT_TRUE(back_end.services.station->scale()->summary().worker_running);
+}
+
 // The scale form's status line says what became of the port list in the window's language,
 // with no word of another script in it.
 TEST(ScaleSettingsView, ThePortListLineFollowsTheLanguage) {

@@ -75,6 +75,30 @@ TEST_F(Screens, ChoosingTheNetworkScaleShowsItsFieldsAndMarksTheForm) {
     EXPECT_EQ(text_of("ScaleSaveButton"), u"Выполняется…"_qs);
 }
 
+// The page of a damaged file: no connection kind is chosen, the card says what is wrong with
+// the file, and no simulator note or protocol stands for a choice nobody made.
+TEST_F(Screens, ADamagedFileShowsItsDamageAndNoChoice) {
+    root().set_scale_connection(QString());
+    root().set_scale_file_damage(u"scale-config.json: unexpected end of input"_qs);
+    open_scale_page();
+    for (const char* kind : {"SerialKindButton", "NetworkKindButton", "SimulatorKindButton"}) {
+        ASSERT_NE(station.item(kind), nullptr) << kind;
+        EXPECT_FALSE(station.item(kind)->property("selected").toBool()) << kind;
+    }
+    EXPECT_EQ(station.item("ScaleSimulatorNote"), nullptr);
+    ASSERT_NE(station.item("ScaleFileDamageNote"), nullptr);
+    EXPECT_EQ(
+        text_of("ScaleFileDamageNoteText"),
+        root().scale_file_damage_note_text() + u"\nscale-config.json: unexpected end of input"_qs);
+    QQuickItem* protocol = station.item("ScaleProtocolField");
+    EXPECT_TRUE(protocol == nullptr || !protocol->isVisible());
+
+    station.click("NetworkKindButton");
+    station.settle();
+    EXPECT_EQ(station.item("ScaleFileDamageNote"), nullptr);
+    ASSERT_NE(station.item("ScaleAddressField"), nullptr);
+}
+
 TEST_F(Screens, ReloadOverEditsAsksAndStayKeepsThemWhileDiscardReloads) {
     open_scale_page();
     root().set_scale_port(u"70000"_qs);

@@ -21,7 +21,7 @@ import urllib.request
 
 from loopback_peers import label_formats, reserved_port
 from station_session import (BUILD, DEADLINE, WORK, fail, find_label, selector_log,
-                             station_env, stop_station, tap, try_wait, wait_for)
+                             station_env, stop_station, tap, try_wait, ui_text_rows, wait_for)
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 START = os.path.join(ROOT, "scripts", "start-station")
@@ -30,6 +30,10 @@ SAMPLE = os.path.join(ROOT, "docs", "sample-sync.json")
 
 # The sample's tray, the container of every pack of its weighed products, in kilograms.
 SAMPLE_TARE_KG = 0.015
+# The pan's question on a press at a load that has its pack, and its answer that records none.
+TEXTS = {row[0]: row[1] for row in ui_text_rows(5)}
+PAN_QUESTION = TEXTS["pan_ask_title_text"]
+PAN_CANCEL = TEXTS["pan_ask_cancel_caption"]
 
 
 def packs_recorded():
@@ -169,11 +173,20 @@ def first_label_on_the_native_station():
 
         wait_for("a label at the printer after ПЕЧАТЬ ЭТИКЕТКИ", press_print)
 
-        # A second pack of another weight: the same load pressed twice weighs the same, so
-        # press on until the scale has shown another one.
+        # A second pack of another weight, of another load: one the station saw come onto an
+        # empty pan (the simulator reads empty now and then). A press on the load that has its
+        # pack, the pan never empty since, rightly asks whether it is another item; the walk
+        # waits for the empty reading instead, and says no to a question should one still come.
+        def press_after_an_empty_pan():
+            wait_for("an empty reading of the simulator", lambda: find_label("0.000"))
+            wait_for("the next load on the pan", lambda: not find_label("0.000"))
+            if not press_print() and find_label(PAN_QUESTION):
+                tap_label(PAN_CANCEL)
+                wait_for("the question answered", lambda: not find_label(PAN_QUESTION))
+
         def two_weights():
             if len({gross for gross, _, _ in packs_recorded()}) < 2:
-                press_print()
+                press_after_an_empty_pan()
             return len({gross for gross, _, _ in packs_recorded()}) >= 2
         wait_for("a second pack of another weight", two_weights)
         packs, labels = packs_recorded(), spool_labels(spool)

@@ -64,10 +64,13 @@ def main():
                 time.sleep(0.5)
             if not find_label(before_start):
                 fail("%s: the line no longer says the load was there before the start" % end)
-            # A press on it asks first, naming its pack; its cancel records nothing.
+            # A press on it asks first, naming its pack and saying where the load was found (the
+            # station did not see the pan since); its cancel records nothing.
             tap(*wait_for("the print button", lambda: find_label("ПЕЧАТЬ ЭТИКЕТКИ")))
             asked = wait_for("%s: the press asks first" % end,
-                             lambda: alert_with(text_before_name("pan_pack_ask_text", "ru")))
+                             lambda: alert_with(text_before_name("pan_pack_ask_start_text", "ru")))
+            if text_before_name("pan_pack_ask_text", "ru") in asked:
+                fail("%s: the question says the pan did not empty: %s" % (end, asked))
             if "№" + number not in asked:
                 fail("%s: the question does not name pack №%s: %s" % (end, number, asked))
             if not find_label(text("pan_ask_record_caption")):

@@ -236,7 +236,8 @@ def print_pack(packs):
     tap(*wait_for("the print button", lambda: find_label("ПЕЧАТЬ ЭТИКЕТКИ")))
     # The load on the pan has its pack from the press before: the station asks first, and the
     # question's "record another" records another.
-    asked = [text_before_name("pan_pack_ask_text", language) for language in COLUMNS]
+    asked = [text_before_name(name, language) for language in COLUMNS
+             for name in ("pan_pack_ask_text", "pan_pack_ask_start_text")]
     wait_for("pack %d or the question" % packs,
              lambda: query("SELECT count(*) FROM pack") == packs or
              any(alert_with(words) for words in asked))

@@ -15,7 +15,15 @@ work="$(mktemp -d)"
 xvfb_pid=""
 cleanup() {
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
+    # The session's bus and accessibility daemons end with the session but may still be
+    # writing into the folder for a moment: the check's result is not the clean-up's.
+    local attempt
+    for attempt in 1 2 3 4 5 6 7 8 9 10; do
+        rm -rf "$work" 2>/dev/null && return 0
+        sleep 0.2
+    done
+    echo "run_station_e2e: could not remove $work" >&2
+    return 0
 }
 trap cleanup EXIT
 

@@ -128,6 +128,39 @@ TEST(FixedWeightFit, EveryControlStaysInItsCardAndNoTextIsCut) {
     }
 }
 
+// The panel's words on a load that has its pack (to be taken off, perhaps another item, more
+// laid on), with a long pack number, are read whole inside the panel's line at every size and in
+// every language: the line clips what runs past it.
+TEST(FixedWeightFit, ThePanelsWordsOnThePackFitItsLine) {
+    for (const Size size : kSizes) {
+        StationWindow station(size.width, size.height);
+        auto& root = station.root();
+        root.set_current_page(5);
+        root.set_fixed_product_id(3);
+        root.set_fixed_mode(u"verify"_qs);
+        root.set_pan_pack_number(u"00012345"_qs);
+        for (const char* language : {"ru", "en", "de", "uk"}) {
+            root.set_language(QString::fromUtf8(language));
+            for (const char16_t* name :
+                 {u"fixed_pack_on_pan_text", u"fixed_pack_unsure_text", u"fixed_pack_more_text"}) {
+                root.show_text("pan_pack_text", name,
+                               {u"00012345"_qs, root.fixed_print_label_text()});
+                station.settle();
+                SCOPED_TRACE(testing::Message()
+                             << size.width << "x" << size.height << " " << language << " "
+                             << root.pan_pack_text().toStdString());
+                const QQuickItem* line = station.item(u"message_text"_qs);
+                ASSERT_NE(line, nullptr);
+                EXPECT_EQ(line->property("text").toString(), root.pan_pack_text());
+                EXPECT_FALSE(line->property("truncated").toBool());
+                EXPECT_LE(line->property("contentHeight").toDouble(), line->height() + 0.5)
+                    << line->property("lineCount").toInt() << " lines";
+                EXPECT_LE(line->property("contentWidth").toDouble(), line->width() + 0.5);
+            }
+        }
+    }
+}
+
 TEST(FixedWeightFit, QuickValueCaptionStandsOverItsKeys) {
     for (const Size size : kSizes) {
         SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);

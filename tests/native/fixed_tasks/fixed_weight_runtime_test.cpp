@@ -361,6 +361,41 @@ TEST_F(FixedWeightRuntime, APressAfterTheAutomaticLabelAsksFirst) {
     EXPECT_EQ(native_print::test::received_labels(printer, 2).size(), 2u);
 }
 
+// A fixed weight's label states its nominal weight, but the question names what the scale read
+// when the pack was recorded. A hand that lifts the labelled item and lays another of its weight
+// on leaves the panel, the line and the question saying only what the station knows: if it is
+// the same item, it has its pack; never to take a labelled item off.
+TEST_F(FixedWeightRuntime, APackOnThePanIsToldAsTheStationKnowsIt) {
+    runtime.auto_print.enabled = true;
+    runtime.auto_print.armed = true;
+    root.set_auto_print_enabled(true);
+    reading(0.0);
+    reading(0.490);
+    ASSERT_TRUE(tick_until([&] { return !runtime.auto_print.in_flight && !root.fixed_busy(); }));
+    ASSERT_EQ(count("pack"), 1);
+    const QString number = root.pan_pack_number();
+    EXPECT_EQ(root.pan_pack_text(), root.table_text(u"fixed_pack_on_pan_text", {number}));
+    root.set_alert_visible(false);
+    root.fixed_weight_print();
+    EXPECT_EQ(root.pan_ask_text(),
+              root.table_text(u"pan_pack_ask_text", {number, u"0,490"_qs, u"0,490"_qs}) + u"\n"_qs +
+                  root.table_text(u"pan_likely_same_text"));
+    root.pan_ask_cancel();
+    for (const double kg : {0.41, 0.24, 0.22, 0.3, 0.491}) reading(kg, false);
+    reading(0.491);
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    const QString button = root.fixed_print_label_text();
+    EXPECT_EQ(root.auto_print_status(),
+              root.table_text(u"auto_print_pack_unknown_text", {number, button}));
+    EXPECT_EQ(root.pan_pack_text(), root.table_text(u"fixed_pack_unsure_text", {number, button}));
+    root.fixed_weight_print();
+    EXPECT_TRUE(root.pan_ask_text().endsWith(root.table_text(u"pan_likely_unknown_text", {number})))
+        << root.pan_ask_text().toStdString();
+    root.pan_ask_cancel();
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    EXPECT_EQ(count("pack"), 1);
+}
+
 // A pack put on while the previous one is still on its way (held at its record here) waits for
 // it, and is recorded and labelled once that one ends.
 TEST_F(FixedWeightRuntime, APackPutOnWhileThePreviousOneIsOnItsWayPrintsWhenItEnds) {
@@ -424,8 +459,9 @@ namespace {
 
 // One open box at a time across the screens: while the fixed-weight screen's box holds a pack,
 // a pack of the weighing screen's product is refused before anything is recorded, and the
-// question names the box, its product and the screen that shows it, whose button opens it; the
-// same the other way round once that box is closed. In the station's language.
+// question names the box, its product and the screen it belongs to; its ОТМЕНА leaves the
+// operator where they stand; the same the other way round once that box is closed. In the
+// station's language.
 TEST_F(FixedWeightRuntime, AnotherProductsOpenBoxIsNamedWithItsScreenAndNoSecondBoxOpens) {
     reading(0.515);
     root.fixed_weight_print();
@@ -459,7 +495,6 @@ TEST_F(FixedWeightRuntime, AnotherProductsOpenBoxIsNamedWithItsScreenAndNoSecond
             root.box_elsewhere_text(),
             root.table_text(u"box_elsewhere_question_text", {milk_number, root.fixed_product_name(),
                                                              u"1"_qs, u"Фиксированный вес"_qs}));
-        EXPECT_EQ(root.box_elsewhere_page(), 5);
         root.box_elsewhere_cancel();
         EXPECT_EQ(root.box_elsewhere_text(), QString());
     }
@@ -468,8 +503,8 @@ TEST_F(FixedWeightRuntime, AnotherProductsOpenBoxIsNamedWithItsScreenAndNoSecond
     reading(0.62);
     root.print_pack();
     ASSERT_TRUE(tick_until([&] { return !root.box_elsewhere_text().isEmpty(); }));
-    root.box_elsewhere_go();
-    EXPECT_EQ(root.current_page(), 5);
+    root.box_elsewhere_cancel();
+    EXPECT_EQ(root.current_page(), 0);
     EXPECT_EQ(root.box_elsewhere_text(), QString());
 
     // The milk box closed, a pack of product 1 opens its box; the fixed-weight screen's press
@@ -490,9 +525,8 @@ TEST_F(FixedWeightRuntime, AnotherProductsOpenBoxIsNamedWithItsScreenAndNoSecond
     EXPECT_EQ(count("pack"), 2);
     EXPECT_TRUE(root.box_elsewhere_text().contains(u"«Весовая станция»"_qs))
         << root.box_elsewhere_text().toStdString();
-    EXPECT_EQ(root.box_elsewhere_page(), 0);
-    root.box_elsewhere_go();
-    EXPECT_EQ(root.current_page(), 0);
+    root.box_elsewhere_cancel();
+    EXPECT_EQ(root.current_page(), 5);
 }
 
 // A printer that paused since the chip last asked it: the automatic label goes into it and

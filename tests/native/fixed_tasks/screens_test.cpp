@@ -126,6 +126,30 @@ TEST_F(FixedWeightScreen, TheControlTileFollowsTheRuntimesVerdict) {
     EXPECT_EQ(text_of(station.item(u"control_weight_state"_qs)), u"кг · ПОЛОЖИТЕ ТОВАР НА ВЕСЫ"_qs);
 }
 
+// The label weight tile says which weight goes on the label: the fixed weight less the tray,
+// not the reading (the web front end labels the reading less the tray), in every language,
+// drawn whole at the smallest and an ordinary window.
+TEST(FixedWeightLabelTile, SaysTheLabelCarriesTheFixedWeightLessTheTray) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ru", "НА ЭТИКЕТКЕ: ФИКС. ВЕС − ТАРА"},
+        {"en", "ON THE LABEL: FIXED WEIGHT − TRAY"},
+        {"de", "AUF DEM ETIKETT: FESTGEWICHT − TARA"},
+        {"uk", "НА ЕТИКЕТЦІ: ФІКС. ВАГА − ТАРА"},
+    };
+    for (const auto& [width, height] : {std::pair{1024, 600}, std::pair{1366, 768}}) {
+        StationWindow station(width, height);
+        station.root().set_current_page(5);
+        for (const auto& [language, caption] : cases) {
+            const std::string what = std::string(language) + " at " + std::to_string(width);
+            station.root().set_language(QString::fromUtf8(language));
+            station.settle();
+            QQuickItem* item = station.item(u"label_weight_caption"_qs);
+            EXPECT_EQ(text_of(item), QString::fromUtf8(caption)) << what;
+            if (item) EXPECT_FALSE(item->property("truncated").toBool()) << what;
+        }
+    }
+}
+
 // The panel promises a label only when the button would make one: not beside a printer that is
 // not ready, not for a load that has its pack already (the button then asks first).
 TEST_F(FixedWeightScreen, TheVerifyButtonPrintsOnlyAQualifyingPack) {
@@ -161,7 +185,12 @@ TEST_F(FixedWeightScreen, TheVerifyButtonPrintsOnlyAQualifyingPack) {
         root.set_fixed_weight_out(c.out);
         root.set_printer_ready(c.printer);
         root.set_fixed_busy(c.busy);
+        // What the runtime writes of a load it knows to have its pack.
         root.set_pan_pack_number(QString::fromUtf8(c.pack));
+        if (*c.pack)
+            root.show_text("pan_pack_text", u"fixed_pack_on_pan_text", {QString::fromUtf8(c.pack)});
+        else
+            root.set_pan_pack_text(QString());
         station.settle();
         EXPECT_EQ(text_of(station.item(u"message_text"_qs)), QString::fromUtf8(c.message));
         EXPECT_EQ(text_of(station.item(u"print_buttonCaption"_qs)),
@@ -189,11 +218,13 @@ TEST_F(FixedWeightScreen, TheVerifyButtonPrintsOnlyAQualifyingPack) {
         root.set_language(QString::fromUtf8(language));
         root.set_printer_ready(false);
         root.set_pan_pack_number(QString());
+        root.set_pan_pack_text(QString());
         station.settle();
         EXPECT_EQ(text_of(station.item(u"message_text"_qs)),
                   root.table_text(u"fixed_printer_not_ready_text"));
         root.set_printer_ready(true);
         root.set_pan_pack_number(u"00000042"_qs);
+        root.show_text("pan_pack_text", u"fixed_pack_on_pan_text", {u"00000042"_qs});
         station.settle();
         EXPECT_EQ(text_of(station.item(u"message_text"_qs)),
                   root.table_text(u"fixed_pack_on_pan_text", {u"00000042"_qs}));
@@ -572,8 +603,8 @@ TEST_F(PrintTasksScreen, TheBoxTileCountsAgainstTheBoxCapacity) {
     };
     const Case cases[] = {
         {"ru", 6, 10, "6 / 10 упаковок"}, {"ru", 6, 0, "6 / — упаковок"},
-        {"ru", 0, 10, "0 / 10 упаковок"}, {"en", 6, 10, "6 / 10 packages"},
-        {"en", 6, 0, "6 / — packages"},   {"de", 12, 24, "12 / 24 Packungen"},
+        {"ru", 0, 10, "0 / 10 упаковок"}, {"en", 6, 10, "6 / 10 packs"},
+        {"en", 6, 0, "6 / — packs"},   {"de", 12, 24, "12 / 24 Packungen"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.note);
@@ -599,7 +630,7 @@ TEST_F(PrintTasksScreen, TextsFollowTheLanguage) {
         cases[] = {
             {"ru", "АКТИВНЫЕ", "#2 · Артикул A-2", "‹ К ЗАДАНИЯМ", "КОРОБ №", "1 / — упаковок",
              "3 короба", "0.000 кг"},
-            {"en", "ACTIVE", "#2 · Article A-2", "‹ BACK TO TASKS", "BOX №", "1 / — packages",
+            {"en", "ACTIVE", "#2 · Article A-2", "‹ BACK TO TASKS", "BOX №", "1 / — packs",
              "3 boxes", "0.000 kg"},
             {"de", "AKTIV", "#2 · Artikel A-2", "‹ ZURÜCK ZU AUFTRÄGEN", "KARTON №",
              "1 / — Packungen", "3 Kartons", "0.000 kg"},

@@ -3,21 +3,28 @@
 // file and then prints until it is killed: 0.5 kg packs one after another ("pack"), or
 // fixed-weight runs of the demo's milk one after another ("batch"), or items put on the pan one
 // after another, each printed by itself ("pan"; each item's weight is announced as "on <kg>"
-// before the pan reads it).
+// before the pan reads it), or one pack once the test has made its file "<ready file>.go"
+// ("one"; the pack and box printers are asked for their status first, as a running station has
+// learnt that they answer, and the run then waits to be killed).
 //
 // Every durable job the station announces as queued (committed with its pack) or accepted
 // (taken by the printer), and every failure of a road, is appended to the announcement file at
 // once, so the test knows what this run had promised when it was killed.
 //
-// Arguments: <pack|batch|pan> <data folder> <ready file> <announcement file>
+// Arguments: <pack|batch|pan|one> <data folder> <ready file> <announcement file>
 #include "core/common/event_sink.h"
+#include "core/persisted/printer_config.h"
+#include "core/printer/transport_state.h"
 #include "native/native_print/pack/fixed_batch.h"
 #include "native/native_print/pack/pack_road.h"
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -87,12 +94,31 @@ void print_batches(const native_print::PrintServices& services, AnnouncingSink& 
     }
 }
 
+// Asks the role's printer for its status, as the station does before its first label.
+void ask_status(const native_print::PrintServices& services, const char* role) {
+    const auto config = persisted::load_printer_config(*services.station->persisted());
+    if (config.contains(role))
+        (void)printer::query_status_for_config_json(*services.station->printers(), config[role]);
+}
+
+void print_one(const native_print::PrintServices& services, AnnouncingSink& sink,
+               const std::filesystem::path& ready) {
+    ask_status(services, "packPrinter");
+    ask_status(services, "boxPrinter");
+    std::ofstream(ready) << "ready";
+    const std::filesystem::path go = ready.string() + ".go";
+    while (!std::filesystem::exists(go)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    auto printed = native_print::print_pack(services, {"C", "15.01.2026", 1, 0.5});
+    if (!printed) sink.write("error pack: " + printed.error().text);
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 5) return 2;
     const std::string_view mode = argv[1];
-    if (mode != "pack" && mode != "batch" && mode != "pan") return 2;
+    if (mode != "pack" && mode != "batch" && mode != "pan" && mode != "one") return 2;
     auto sink = std::make_shared<AnnouncingSink>(argv[4]);
     station::StationOptions options;
     options.data_dir = argv[2];
@@ -106,6 +132,7 @@ int main(int argc, char** argv) {
     const native_print::PrintServices services{
         *opened,
         std::make_shared<native_print::PrintState>(argv[2], &(*opened)->printers()->store())};
+    if (mode == "one") print_one(services, *sink, argv[3]);
     std::ofstream(argv[3]) << "ready";
     if (mode == "pack")
         print_packs(services, *sink);

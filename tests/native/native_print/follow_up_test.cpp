@@ -10,6 +10,8 @@
 namespace native_print::test {
 namespace {
 
+using namespace std::chrono_literals;
+
 class FollowUp : public PrintFixture {};
 
 TEST_F(FollowUp, ReprintSendsTheStoredLabelAgainAsANewJobEachTime) {
@@ -22,6 +24,8 @@ TEST_F(FollowUp, ReprintSendsTheStoredLabelAgainAsANewJobEachTime) {
     // A restart, and the pack role now points elsewhere: the repeat still goes to the printer
     // the label first went to.
     services_.print = restarted_print_state();
+    // Deliberate presses, each past the window that keeps a double tap to one copy.
+    services_.print->repeats = std::make_shared<printer::RepeatWindow>(0ms);
     set_printer("packPrinter", {{"id", "other"},
                                 {"active", true},
                                 {"name", "Other"},

@@ -325,6 +325,14 @@ TEST_F(AutoPrintRoad, APrinterWhoseAnswersCannotProveALabelStillStopsWhenItSaysS
 // A label the printer read part of and then dropped may be on paper: the operator is told so in
 // the window's language with the cause beneath, and ПОВТОР asks before it prints it again.
 class UnconfirmedLabel : public AutoPrintRoad {
+  protected:
+    void SetUp() override {
+        AutoPrintRoad::SetUp();
+        // The operator's presses here are deliberate ones, each after the last has come back:
+        // as far apart as the window that keeps a double tap to one copy asks (its own tests
+        // take the taps inside it).
+        runtime.print_state->repeats = std::make_shared<printer::RepeatWindow>(0ms);
+    }
     // The repeat follows the dropped label at once: no fail-fast hold in between.
     support::ScopedEnv hold_{"MORVENKAST_PRINTER_FAIL_FAST_MS", "0"};
 };
@@ -646,11 +654,9 @@ TEST_F(AutoPrintRoad, NothingIsRecordedWhileTheStationWaitsForItsOperator) {
     EXPECT_EQ(root.auto_print_status(), QStringLiteral("АВТОПЕЧАТЬ: ВЫБЕРИТЕ ОПЕРАТОРА"));
     root.continue_without_operator();
     runtime.tick();
-    // Three divisions off the weight it was labelled at, the item may be another one: the line
-    // says the scale was not emptied after its pack, not to remove a labelled item.
-    EXPECT_EQ(root.auto_print_status(),
-              root.table_text(u"auto_print_pack_other_text",
-                              {root.pan_pack_number(), u"ПЕЧАТЬ ЭТИКЕТКИ"_qs}));
+    // Three grams off the weight it was labelled at is what a draught does to the item: the
+    // line still says to take the labelled item off, never that it is probably another item.
+    EXPECT_EQ(root.auto_print_status(), root.auto_print_remove_item_text());
     for (int i = 0; i < 3; ++i) runtime.tick();
     EXPECT_FALSE(runtime.auto_print.in_flight);
     EXPECT_EQ(packs(), printed + 1);
@@ -674,7 +680,7 @@ TEST_F(AutoPrintRoad, ASyncJustAfterThePanWasEmptiedTellsTheRealState) {
     ASSERT_EQ(packs(), 1);
     reading(0.0);
     sync();  // well within the 1.5 s the emptied pan waits
-    EXPECT_EQ(root.auto_print_status(), QStringLiteral("СНИМИТЕ ТОВАР"));
+    EXPECT_EQ(root.auto_print_status(), QStringLiteral("ВЕСЫ ПУСТЫ · АВТОПЕЧАТЬ ЧЕРЕЗ 1,5 С"));
     ASSERT_TRUE(tick_until(
         [&] { return root.auto_print_status() == QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА"); }));
     sync();
@@ -747,18 +753,20 @@ TEST_F(AutoPrintRoad, TheLineSaysReadyOnlyOnceAProductIsChosen) {
     ASSERT_TRUE(tick_until([&] { return idle() && packs() == 2; }));
 }
 
-// No line about another load stays once the pan reads empty (the simulator's 0.000 after a
-// label): within the re-arm delay the line tells the latch, then that the station is ready.
+// No line about a load stays once the pan reads empty (the simulator's 0.000 after a label):
+// within the re-arm delay the line says the pan is empty and the automatic print waits, never to
+// remove an item, then that the station is ready.
 TEST_F(AutoPrintRoad, NoLineAboutALoadStaysOnAnEmptyPan) {
     reading(0.5);
     ASSERT_TRUE(tick_until([&] { return idle() && packs() == 1; }));
     reading(0.0);
+    EXPECT_EQ(root.auto_print_status(), root.auto_print_rearming_text());
     reading(0.333);
     for (int i = 0; i < 3; ++i) runtime.tick();
     ASSERT_EQ(root.auto_print_status(),
               root.table_text(u"auto_print_new_load_text", {u"ПЕЧАТЬ ЭТИКЕТКИ"_qs}));
     reading(0.0);
-    EXPECT_EQ(root.auto_print_status(), root.auto_print_remove_item_text());
+    EXPECT_EQ(root.auto_print_status(), root.auto_print_rearming_text());
     ASSERT_TRUE(tick_until([&] {
         reading(0.0);
         return root.auto_print_status() == root.auto_print_ready_text();
@@ -834,14 +842,14 @@ TEST_F(AutoPrintRoad, APressOnALoadThatHasItsPackAsksFirst) {
     // window's language, and says which item it probably is.
     const std::pair<const char*, QString> questions[] = {
         {"en",
-         u"The scale was not emptied after pack No. %1 (0.500 kg, now 0.500 kg). Record a "
-         u"new pack?\nThis is probably the same item."_qs},
+         u"The scale was not emptied after pack №%1 (0.500\u00a0kg, now 0.500\u00a0kg). Record "
+         u"a new pack?\nThis is probably the same item."_qs},
         {"de",
-         u"Die Waage wurde nach Packung Nr. %1 nicht leer (0,500 kg, jetzt 0,500 kg). Neue "
-         u"Packung erfassen?\nDas ist wahrscheinlich dieselbe Ware."_qs},
+         u"Die Waage wurde nach Packung Nr. %1 nicht leer (0,500\u00a0kg, jetzt 0,500\u00a0kg). "
+         u"Neue Packung erfassen?\nDas ist wahrscheinlich dieselbe Ware."_qs},
         {"ru",
-         u"Весы не опустели после упаковки №%1 (0,500 кг, сейчас 0,500 кг). Записать новую "
-         u"упаковку?\nВероятно, это тот же товар."_qs}};
+         u"Весы не опустели после упаковки №%1 (0,500\u00a0кг, сейчас 0,500\u00a0кг). Записать "
+         u"новую упаковку?\nВероятно, это тот же товар."_qs}};
     for (const auto& [language, question] : questions) {
         SCOPED_TRACE(language);
         root.set_language(QString::fromUtf8(language));
@@ -886,21 +894,23 @@ TEST_F(AutoPrintRoad, APressOnALoadThatHasItsPackAsksFirst) {
 
 // The next item put on before the printed one was lifted (swapped, laid beside, a scrap left
 // after the lift): the pan was never seen empty, so it is the same load, whatever it weighs.
-// Nothing prints by itself; the line says the scale was not emptied after the pack and that this
-// is probably another item, naming the button as the screen draws it; ПЕЧАТЬ ЭТИКЕТКИ asks
-// first, naming the pack, the gross it was recorded at and the weight now, and its "record a
-// new one" records. Put on within the re-arm delay after a lift (the pan seen empty), a new
-// item is another load, and the line says it has no label yet.
+// Nothing prints by itself. A load heavier than the item recorded is probably another item; a
+// lighter one after a hand was at it may be the same item or not, and the line and the question
+// say only that, if it is, it has its pack; both name the button as the screen draws it.
+// ПЕЧАТЬ ЭТИКЕТКИ asks first, naming the pack, the gross it was recorded at and the weight now,
+// and its "record a new one" records. Put on within the re-arm delay after a lift (the pan seen
+// empty), a new item is another load, and the line says it has no label yet.
 TEST_F(AutoPrintRoad, AnItemSwappedWithoutAnEmptyPanIsAskedAboutNeverRecordedUnasked) {
     struct Case {
         const char* how;
         double first, next;
         const char16_t* first_kg;
         const char16_t* next_kg;
+        bool heavier;
     };
-    const Case cases[] = {{"swapped", 0.422, 0.625, u"0,422", u"0,625"},
-                          {"laid beside", 0.422, 1.047, u"0,422", u"1,047"},
-                          {"a scrap left", 0.422, 0.052, u"0,422", u"0,052"}};
+    const Case cases[] = {{"swapped", 0.422, 0.625, u"0,422", u"0,625", true},
+                          {"laid beside", 0.422, 1.047, u"0,422", u"1,047", true},
+                          {"a scrap left", 0.422, 0.052, u"0,422", u"0,052", false}};
     const QString button = u"ПЕЧАТЬ ЭТИКЕТКИ"_qs;
     std::int64_t expected = 0;
     reading(0.0);
@@ -916,16 +926,21 @@ TEST_F(AutoPrintRoad, AnItemSwappedWithoutAnEmptyPanIsAskedAboutNeverRecordedUna
         reading(c.next);
         for (int i = 0; i < 3; ++i) runtime.tick();
         EXPECT_EQ(root.auto_print_status(),
-                  root.table_text(u"auto_print_pack_other_text", {number, button}));
+                  root.table_text(
+                      c.heavier ? u"auto_print_pack_other_text" : u"auto_print_pack_unknown_text",
+                      {number, button}));
         EXPECT_EQ(root.pan_pack_number(), number);
         EXPECT_EQ(packs(), expected);
         root.set_alert_visible(false);
         root.print_pack();
         EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
         EXPECT_EQ(root.pan_ask_text(),
-                  u"Весы не опустели после упаковки №%1 (%2 кг, сейчас %3 кг). Записать новую "
-                  u"упаковку?\nВероятно, это другой товар."_qs.arg(
-                      number, QString::fromUtf16(c.first_kg), QString::fromUtf16(c.next_kg)));
+                  u"Весы не опустели после упаковки №%1 (%2\u00a0кг, сейчас %3\u00a0кг). Записать "
+                  u"новую упаковку?\n"_qs.arg(number, QString::fromUtf16(c.first_kg),
+                                              QString::fromUtf16(c.next_kg)) +
+                      (c.heavier ? u"Вероятно, это другой товар."_qs
+                                 : u"Если это тот же товар, у него уже есть упаковка №%1."_qs.arg(
+                                       number)));
         for (int i = 0; i < 3; ++i) runtime.tick();
         EXPECT_EQ(packs(), expected);
         root.pan_ask_record();
@@ -948,6 +963,102 @@ TEST_F(AutoPrintRoad, AnItemSwappedWithoutAnEmptyPanIsAskedAboutNeverRecordedUna
     for (int i = 0; i < 3; ++i) runtime.tick();
     EXPECT_EQ(root.auto_print_status(), root.table_text(u"auto_print_new_load_text", {button}));
     EXPECT_EQ(packs(), expected);
+}
+
+// A hand lifts the labelled item (the reading swings at about half its weight, never under 10 g)
+// and lays another within a division of it on: the station cannot tell whether that one has its
+// label, and every word of the screen says only what it knows (the line, which the header chip
+// shows too, the fixed-weight panel's words and the press's question), never to take a labelled
+// item off; nothing prints by itself.
+TEST_F(AutoPrintRoad, ANearEqualItemSwappedInByHandIsNeverToldItHasItsLabel) {
+    const QString button = u"ПЕЧАТЬ ЭТИКЕТКИ"_qs;
+    reading(0.0);
+    reading(0.5);
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 1; }));
+    ASSERT_EQ(root.auto_print_status(), root.auto_print_remove_item_text());
+    const QString number = root.pan_pack_number();
+    ASSERT_EQ(root.pan_pack_text(), root.table_text(u"fixed_pack_on_pan_text", {number}));
+    for (const double kg : {0.43, 0.26, 0.24, 0.31, 0.501}) reading(kg, false);
+    reading(0.501);
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    const QString unsure = root.table_text(u"auto_print_pack_unknown_text", {number, button});
+    EXPECT_EQ(root.auto_print_status(), unsure);
+    EXPECT_EQ(root.pan_pack_text(),
+              root.table_text(u"fixed_pack_unsure_text", {number, root.fixed_print_label_text()}));
+    // The latch's own line, shown again (a print's end, a setting read again), says the same.
+    show_auto_print_state(runtime);
+    EXPECT_EQ(root.auto_print_status(), unsure);
+    root.print_pack();
+    EXPECT_EQ(root.pan_ask_title_text(), u"Новая упаковка?"_qs);
+    EXPECT_EQ(
+        root.pan_ask_text(),
+        u"Весы не опустели после упаковки №%1 (0,500\u00a0кг, сейчас 0,501\u00a0кг). "
+        u"Записать новую упаковку?\nЕсли это тот же товар, у него уже есть упаковка №%1."_qs.arg(
+            number));
+    root.pan_ask_cancel();
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    EXPECT_EQ(packs(), 1);
+    EXPECT_EQ(root.auto_print_status(), unsure);
+}
+
+// An item that settled where the automatic print would have labelled it and left the pan with no
+// pack (put on before the print re-armed after the last one, or lifted while a question stood
+// over the screen) is told as a notice that stays until the operator closes it, naming its
+// weight; nothing is recorded for it. An item labelled, or one weighed with the automatic print
+// off, is not told.
+TEST_F(AutoPrintRoad, AnItemLiftedBeforeItCouldBeLabelledIsToldUntilClosed) {
+    const auto told = [&] { return root.notice_log().size(); };
+    reading(0.0);
+    reading(0.5);
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 1; }));
+    reading(0.0);
+    EXPECT_EQ(told(), 0);
+    // The next item at once, within the re-arm delay: it waits, and is lifted.
+    reading(0.3, false);
+    reading(0.532);
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    reading(0.0);
+    EXPECT_EQ(root.notice_text(), u"Товар 0,532 кг снят с весов без этикетки"_qs);
+    EXPECT_EQ(root.notice_detail_text(), root.pan_lifted_unlabelled_detail_text());
+    EXPECT_EQ(packs(), 1);
+    // It stays while the next items come and go, and is told once.
+    ASSERT_TRUE(tick_until([&] {
+        reading(0.0);
+        return root.auto_print_status() == root.auto_print_ready_text();
+    }));
+    reading(0.61);
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 2; }));
+    EXPECT_EQ(root.notice_text(), u"Товар 0,532 кг снят с весов без этикетки"_qs);
+    EXPECT_EQ(told(), 1);
+    root.close_notice();
+    EXPECT_EQ(root.notice_text(), QString());
+
+    // Lifted while a question stands over the screen.
+    ASSERT_TRUE(tick_until([&] {
+        reading(0.0);
+        return root.auto_print_status() == root.auto_print_ready_text();
+    }));
+    root.set_dialog_open(true);
+    reading(0.447);
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    reading(0.0);
+    root.set_dialog_open(false);
+    runtime.tick();
+    EXPECT_EQ(root.notice_text(), u"Товар 0,447 кг снят с весов без этикетки"_qs);
+    EXPECT_EQ(packs(), 2);
+    root.close_notice();
+
+    // The automatic print off: nothing would have labelled it by itself.
+    root.set_auto_print_enabled(false);
+    runtime.auto_print.enabled = false;
+    reading(0.0);
+    reading(0.39);
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    reading(0.0);
+    runtime.tick();
+    EXPECT_EQ(root.notice_text(), QString());
+    EXPECT_EQ(told(), 2);
+    EXPECT_EQ(packs(), 2);
 }
 
 // An item put on while the operator is on another screen (the settings, the queue, the print

@@ -66,5 +66,27 @@ TEST(LogSink, APrintersWarningIsToldInTheWindowsLanguageWithItsLineAsTheDetail) 
     EXPECT_FALSE(apply_log_record(root, {"printer", "INFO", "sent"}));
 }
 
+// A scale that dropped is connected to again, and its notice says so; a settings file that
+// cannot be used leaves no scale to connect to, and its notice says that instead.
+TEST(LogSink, AScaleNoticeSaysReconnectingOnlyWhereThereIsAScale) {
+    struct Case {
+        const char* message;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"TCP connect 10.0.0.7:4001: Connection refused",
+         u"Связь с весами прервалась: станция подключается к ним снова"},
+        {"scale auto-connect failed: scale-config.json cannot be used, the station has no "
+         "scale: type must be a string",
+         u"Весы не настроены: файл их настроек нельзя использовать, станция работает без весов"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        weighing::RootState root;
+        EXPECT_FALSE(apply_log_record(root, {"scale", "ERROR", c.message}));
+        EXPECT_EQ(root.notice_text(), QString::fromUtf16(c.text));
+    }
+}
+
 }  // namespace
 }  // namespace native_runtime

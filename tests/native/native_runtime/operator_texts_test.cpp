@@ -359,7 +359,7 @@ TEST(LabelNames, GiveKindNumberAndProductInTheWindowsLanguage) {
         {"ru", "box", "Молоко 3,2%", u"короб №2 · Молоко 3,2%"},
         {"en", "pack", "Milk", u"pack №2 · Milk"},
         {"en", "box", "Milk", u"box №2 · Milk"},
-        {"en", "pallet", "", u"pallet No. 2"},
+        {"en", "pallet", "", u"pallet №2"},
         {"de", "pack", "Milch", u"Packung Nr. 2 · Milch"},
         {"de", "box", "", u"Karton Nr. 2"},
         {"de", "pallet", "", u"Palette Nr. 2"},

@@ -59,7 +59,11 @@ TEST_F(WorkerFailure, APrintThatThrowsReleasesThePrintOperationForTheNextOne) {
     }));
     ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
     EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
-    EXPECT_EQ(root.toast_text(), QStringLiteral("Этикетка повторно принята принтером"));
+    // The toast names the label it speaks of.
+    EXPECT_TRUE(
+        root.toast_text().startsWith(QStringLiteral("Этикетка повторно принята принтером")) &&
+        root.toast_text().contains(QStringLiteral("№7")))
+        << root.toast_text().toStdString();
 }
 
 }  // namespace

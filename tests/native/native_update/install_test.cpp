@@ -207,14 +207,15 @@ TEST_F(InstallTest, AStickFileThatNeverEndsIsRefusedAtOnce) {
         EXPECT_FALSE(stdfs::exists(data / "updates/staged/2.0.5"));
     }
 
-    // A station that is ending reads nothing more from the stick.
+    // A station that is ending touches no file more: the check of its own folder, the first,
+    // is refused.
     stdfs::remove_all(root / "usb");
     const stdfs::path manifest = usb_release("2.0.5", "2.0.5.mkupdate");
     context.shared->stopping = true;
     auto stopped = check_offline_package(context, manifest.string());
     ASSERT_FALSE(stopped);
-    EXPECT_EQ(stopped.error().text,
-              "read offline manifest " + manifest.string() + ": the station is stopping");
+    EXPECT_EQ(stopped.error().text, "check install folder " + program.parent_path().string() +
+                                        ": the station is stopping");
     context.shared->stopping = false;
     EXPECT_TRUE(check_offline_package(context, manifest.string()));
 }
@@ -266,6 +267,50 @@ TEST_F(InstallTest, AStickWhoseReadNeverReturnsHoldsNeitherTheCheckNorTheStop) {
         EXPECT_FALSE(stdfs::exists(data / "updates/staged/2.0.5"));
         if (!stick) break;
     }
+    context.shared->stopping = false;
+}
+
+// The station's own folder on a drive that stops answering (a station run from a stick or a
+// network share), under the check that it can take the update's files: its probe's create or
+// the folder's listing never returns. The check gives up once the folder has not answered, or
+// once the station stops, and stages nothing; the call that hangs is left behind.
+TEST_F(InstallTest, AProgramFolderThatNeverAnswersHoldsNeitherTheCheckNorTheStop) {
+    const stdfs::path manifest = usb_release("2.0.5", "2.0.5.mkupdate");
+    const struct {
+        const char* name;
+        const char* stuck;
+        bool stop;
+    } cases[] = {
+        {"the probe's create, stopped", "create:install/.morvenkast-write-check-*", true},
+        {"the probe's create", "create:install/.morvenkast-write-check-*", false},
+        {"the folder's listing", "readdir:install", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stick = std::make_unique<support::StuckStick>(root / ("fuse-" + std::string(c.name)),
+                                                           std::vector<std::string>{c.stuck});
+        if (!stick->made()) GTEST_SKIP() << stick->why_not();
+        support::write_text(stick->files() / "install/morvenkast-native", "#!/bin/sh\n");
+        const stdfs::path install = stick->path() / "install";
+        context.program = install / "morvenkast-native";
+        context.shared->stopping = false;
+        auto checked = std::async(
+            std::launch::async, [&] { return check_offline_package(context, manifest.string()); });
+        ASSERT_TRUE(stick->wait_for_hang_below("install", std::chrono::seconds(60)));
+        if (c.stop) context.shared->stopping = true;
+        const bool given_up =
+            checked.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        EXPECT_TRUE(given_up) << "the check still waits for the folder";
+        if (!given_up) stick.reset();  // the call that hangs fails once the drive goes
+        auto result = checked.get();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().text,
+                  c.stop ? "check install folder " + install.string() + ": the station is stopping"
+                         : std::string(kInstallNotAnswering) + " " + install.string());
+        EXPECT_FALSE(stdfs::exists(data / "updates/staged/2.0.5"));
+        if (!stick) break;
+    }
+    context.program = program;
     context.shared->stopping = false;
 }
 

@@ -425,8 +425,10 @@ TEST_F(RoadOnItsWay, EachPrintOrCloseActionTakesOnePressWhileItsRoadRuns) {
     const Tap taps[] = {
         {"ПЕЧАТЬ ЭТИКЕТКИ", &weighing::RootState::print_pack,
          QStringLiteral("Печать уже выполняется"), "Принтер принял этикетку", 1, 1, 0, 0},
-        {"ПОВТОР", &weighing::RootState::reprint_last, wait, "Принтер принял повтор этикетки", 0, 1,
-         0, 0},
+        // A second ПОВТОР goes below the screen like the first, whose repeat window sends no
+        // second copy: its toast is the first's until the answers come.
+        {"ПОВТОР", &weighing::RootState::reprint_last, root.reprint_sending_text(),
+         "Принтер принял повтор этикетки", 0, 1, 0, 0},
         {"КОРОБ", &weighing::RootState::close_box, wait, "Короб закрыт, этикетка принята принтером",
          0, 1, 1, 0},
         {"the pallet closed without its sheet", &weighing::RootState::close_pallet_without_sheet,

@@ -406,6 +406,24 @@ TEST(DeviceStatus, EveryStateThatHoldsALabelStopsTheChipInEachLanguage) {
     }
 }
 
+// Beside a scale that is not set up nothing prints by itself: the automatic print's line never
+// says it is ready, whatever the printer answers, and it is a warning, not the green of ready.
+TEST(DeviceStatus, WithoutAScaleTheAutoPrintIsNeverReady) {
+    weighing::RootState root;
+    root.set_scale_configured(false);
+    for (const char* status : {"ready", "paused", "unknown"}) {
+        SCOPED_TRACE(status);
+        apply_printer_status(root, status, true);
+        show_auto_print_ready(root);
+        EXPECT_EQ(root.auto_print_status(), root.auto_print_no_scale_text());
+        EXPECT_TRUE(root.auto_print_warns(root.auto_print_status()));
+    }
+    root.set_scale_configured(true);
+    apply_printer_status(root, "ready", true);
+    show_auto_print_ready(root);
+    EXPECT_EQ(root.auto_print_status(), root.auto_print_ready_text());
+}
+
 TEST(DeviceStatus, TheHostOverrideReplacesTheStoredPackPrinter) {
     const nlohmann::json stored = {{"packPrinter", {{"id", "stored"}}}};
     struct Case {

@@ -129,6 +129,16 @@ TEST(UpdateTexts, RefusalsSayWhatWasRefusedAndWhyInTheWindowsLanguage) {
          u"it again and check once more.",
          u"Das USB-Laufwerk antwortet nicht: Die Update-Datei wurde nicht gelesen. Ziehen Sie das "
          u"Laufwerk ab, stecken Sie es wieder ein und prüfen Sie erneut."},
+        // The station's own folder on a drive that stopped answering the check that it can
+        // take the update.
+        {"INSTALL_NOT_ANSWERING: /media/usb/morvenkast",
+         u"Папка программы не отвечает: проверка обновления прервана. Если станция запущена с "
+         u"USB-носителя или из сетевой папки, проверьте их и повторите попытку.",
+         u"The program folder does not answer: the update check was stopped. If the station runs "
+         u"from a USB drive or a network folder, check it and try again.",
+         u"Der Programmordner antwortet nicht: Die Update-Prüfung wurde abgebrochen. Läuft die "
+         u"Station von einem USB-Laufwerk oder aus einem Netzwerkordner, prüfen Sie diesen und "
+         u"versuchen Sie es erneut."},
         {"parse manifest: syntax error at line 1 column 2",
          u"Манифест обновления отклонён: он повреждён или составлен не для этой станции.",
          u"Update manifest refused: it is damaged or not made for this station.",

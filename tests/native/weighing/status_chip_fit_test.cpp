@@ -262,14 +262,25 @@ void frame(native_test::StationWindow& station) {
 }
 
 // Every line the automatic print writes under the gross weight and into the auto-print chips,
-// the pan's lines with a pack number filled in.
+// the pan's lines (what the station knows of the load) with a pack number and the print button
+// filled in.
 QStringList auto_print_lines(const UiTextTable& table, Language language) {
     QStringList lines;
     for (const char16_t* name : kAutoPrintLines) lines << table.text(name, language);
+    const QString button = table.text(u"weighing_print_button_caption", language);
+    const QString number = u"00012345"_qs;
     lines << table.text(u"auto_print_printer_stopped_text", language)
-          << table.text(u"auto_print_before_start_text", language)
-          << table.text(u"auto_print_before_start_pack_text", language).arg(u"00012345"_qs)
-          << table.text(u"auto_print_pack_on_pan_text", language).arg(u"00012345"_qs);
+          << table.text(u"auto_print_rearming_text", language)
+          << table.text(u"auto_print_tare_only_text", language);
+    for (const char16_t* name : {u"auto_print_before_start_text", u"auto_print_scale_return_text",
+                                 u"auto_print_new_load_text"})
+        lines << table.text(name, language).arg(button);
+    for (const char16_t* name :
+         {u"auto_print_before_start_pack_text", u"auto_print_scale_return_pack_text",
+          u"auto_print_pack_on_pan_text"})
+        lines << table.text(name, language).arg(number);
+    for (const char16_t* name : {u"auto_print_pack_unknown_text", u"auto_print_pack_other_text"})
+        lines << table.text(name, language).arg(number, button);
     return lines;
 }
 
@@ -310,6 +321,14 @@ TEST(StatusChips, EveryLineUnderTheWeightFitsItsTile) {
                     << "painted " << painted.left() << "," << painted.top() << " "
                     << painted.width() << "x" << painted.height() << " in tile " << box.left()
                     << "," << box.top() << " " << box.width() << "x" << box.height();
+                // Inside the line's own box too: the tile's digits stand right above it.
+                const QQuickItem* badge = station.item(u"StabilityBadge"_qs);
+                ASSERT_NE(badge, nullptr);
+                const QRectF own = chip_scene_rect(badge).adjusted(-0.5, -0.5, 0.5, 0.5);
+                EXPECT_TRUE(own.contains(painted))
+                    << "painted " << painted.top() << " " << painted.height() << " in its box "
+                    << own.top() << " " << own.height() << ", "
+                    << text->property("lineCount").toInt() << " lines";
                 EXPECT_GE(text->property("fontInfo").toMap().value(u"pixelSize"_qs).toInt(), 9);
                 expect_chips_fit(station);
             }

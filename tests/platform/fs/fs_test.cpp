@@ -1,4 +1,5 @@
 #include "platform/fs/fs.h"
+#include "platform/fs/stick.h"
 #include "tests/support/io_fault.h"
 #include "tests/support/stuck_stick.h"
 #include "tests/support/temp_dir.h"
@@ -12,6 +13,8 @@
 #include <csignal>
 #include <future>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -282,6 +285,113 @@ TEST(BoundedRead, AStickThatNeverAnswersHoldsNeitherTheCallerNorTheStop) {
             EXPECT_EQ(outcome.error().why, c.outcome.error()) << outcome.error().text;
         }
         if (!stick) break;
+    }
+}
+
+// A stick whose folder creation, file creation, write, flush or look-up never returns: the
+// caller gives up once the stick has not answered within the answer limit, or once the station
+// stops, and the target keeps its old content (or stays absent), never a part of the new one. A
+// write and look-ups beside them on the same stick are answered as on a good one.
+TEST(BoundedWrite, AStickThatNeverAnswersHoldsNoCallerAndLeavesNoPartUnderTheName) {
+    using namespace std::chrono_literals;
+    using platform::fs::FileKind;
+    using platform::fs::GiveUp;
+    using platform::fs::WriteRefusal;
+    support::TempDir dir;
+    auto stick = std::make_unique<support::StuckStick>(
+        dir.path(), std::vector<std::string>{"mkdir:mkdir/*", "create:create/*", "write:write/*",
+                                             "fsync:fsync/*", "lookup:lookup/*"});
+    if (!stick->made()) GTEST_SKIP() << stick->why_not();
+    for (const char* folder : {"create", "write", "fsync", "good", "lookup"}) {
+        support::write_text(stick->files() / folder / "report.mkr", "old");
+    }
+    std::atomic<bool> stopping{false};
+    const std::string content(3u << 20, 'n');  // more than one flushed piece
+
+    const struct {
+        const char* name;
+        const char* target;
+        bool stop;
+        std::optional<WriteRefusal> refusal;  // none: written
+    } writes[] = {
+        {"a folder creation that never returns", "mkdir/new/report.mkr", false,
+         WriteRefusal::no_answer},
+        {"a create that never returns", "create/report.mkr", false, WriteRefusal::no_answer},
+        {"a write that never returns", "write/report.mkr", false, WriteRefusal::no_answer},
+        {"a flush that never returns", "fsync/report.mkr", false, WriteRefusal::no_answer},
+        {"a write that never returns, stopped", "write/report.mkr", true, WriteRefusal::stopped},
+        {"a good folder beside them", "good/report.mkr", false, std::nullopt},
+    };
+    for (const auto& c : writes) {
+        SCOPED_TRACE(c.name);
+        stopping = false;
+        const bool silent = c.refusal == WriteRefusal::no_answer;
+        auto write = std::async(std::launch::async, [&] {
+            return platform::fs::write_bounded_file(
+                stick->path() / c.target, content,
+                {std::chrono::minutes(5), [&] { return stopping.load(); },
+                 silent ? 300ms : std::chrono::milliseconds(5min)});
+        });
+        if (c.stop) {
+            EXPECT_NE(write.wait_for(100ms), std::future_status::ready) << "the write did not hang";
+            stopping = true;
+        }
+        const bool answered = write.wait_for(60s) == std::future_status::ready;
+        EXPECT_TRUE(answered) << "the caller still waits for the stick";
+        if (!answered) stick.reset();  // the hanging call fails once its file system goes
+        auto outcome = write.get();
+        if (!stick) break;
+        const fs::path kept = stick->files() / c.target;
+        if (!c.refusal) {
+            ASSERT_TRUE(outcome) << outcome.error().text;
+            EXPECT_EQ(support::read_text(kept), content);
+            int entries = 0;
+            for ([[maybe_unused]] auto& e : fs::directory_iterator(kept.parent_path())) ++entries;
+            EXPECT_EQ(entries, 1) << "a temporary file was left";
+            continue;
+        }
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error().why, *c.refusal) << outcome.error().text;
+        if (std::string_view(c.target).starts_with("mkdir/")) {
+            EXPECT_FALSE(fs::exists(kept));
+        } else {
+            EXPECT_EQ(support::read_text(kept), "old");
+        }
+    }
+    if (!stick) return;
+
+    ASSERT_EQ(::mkfifo((stick->files() / "good/pipe").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        fs::path path;
+        std::expected<FileKind, GiveUp> outcome;
+    } look_ups[] = {
+        {"a file", stick->path() / "good/report.mkr", FileKind::regular},
+        {"a folder", stick->path() / "good", FileKind::folder},
+        {"a named pipe", stick->path() / "good/pipe", FileKind::other},
+        {"nothing", stick->path() / "good/gone.mkr", FileKind::missing},
+        {"a look-up that never returns", stick->path() / "lookup/report.mkr",
+         std::unexpected(GiveUp::no_answer)},
+    };
+    for (const auto& c : look_ups) {
+        SCOPED_TRACE(c.name);
+        const bool silent = !c.outcome;
+        auto look = std::async(std::launch::async, [&] {
+            return platform::fs::look_up_bounded(
+                c.path, {std::chrono::minutes(5), {}, silent ? 300ms : std::chrono::minutes(5)});
+        });
+        const bool answered = look.wait_for(60s) == std::future_status::ready;
+        EXPECT_TRUE(answered) << "the caller still waits for the stick";
+        if (!answered) stick.reset();
+        auto outcome = look.get();
+        if (!stick) break;
+        if (c.outcome) {
+            ASSERT_TRUE(outcome) << outcome.error().text;
+            EXPECT_EQ(*outcome, *c.outcome);
+        } else {
+            ASSERT_FALSE(outcome);
+            EXPECT_EQ(outcome.error().why, c.outcome.error()) << outcome.error().text;
+        }
     }
 }
 

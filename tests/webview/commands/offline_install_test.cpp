@@ -169,7 +169,7 @@ TEST(OfflineInstall, AStickFileThatNeverEndsIsRefusedAndLeavesNothing) {
         {"the installer a named pipe",
          piped_installer,
          {},
-         "Файл не найден: " + piped_installer.string()},
+         "Это не файл: " + piped_installer.string()},
         {"the signature growing", growing_signature, growing_signature.string() + ".minisig",
          "installer signature is larger than the limit of 4096 bytes"},
         {"the installer growing", growing_installer, growing_installer,

@@ -1,8 +1,8 @@
 // Files the station reads from a stick, on a stick that does not answer: a FUSE file system of
-// the test's own whose reads never return (as a failing stick that retries for minutes), and a
-// file swapped for a named pipe while the station reads it. The page's other commands are
-// answered meanwhile, the operator is told the stick does not answer, nothing is imported, and
-// the station ends on SIGTERM or the page's exit within its usual stop time.
+// the test's own whose reads or look-ups never return (as a failing stick that retries for
+// minutes), and a file swapped for a named pipe while the station reads it. The page's other
+// commands are answered meanwhile, the operator is told the stick does not answer, nothing is
+// imported, and the station ends on SIGTERM or the page's exit within its usual stop time.
 
 #include "tests/support/stuck_stick.h"
 #include "tests/support/temp_dir.h"
@@ -125,8 +125,9 @@ TEST(StickReads, ImportsFromAStickThatNeverAnswersAreToldAndHoldNoOtherCommand) 
     expect_nothing_imported(station);
 }
 
-// Each road that reads the stick, waiting on a read that never returns: SIGTERM, or the page's
-// exit, ends the station within its stop time, and the road leaves nothing behind.
+// Each road that reads the stick, waiting on a read or a look-up that never returns: SIGTERM, or
+// the page's exit, ends the station within its stop time, and the road leaves nothing behind. A
+// road told of the silent stick before the stop says so in words.
 TEST(StickReads, AReadThatNeverReturnsHoldsNeitherSigtermNorThePagesExit) {
     support::TempDir dir;
     // The installer cases are of a station built with the tests' release key, so the signature
@@ -134,9 +135,11 @@ TEST(StickReads, AReadThatNeverReturnsHoldsNeitherSigtermNorThePagesExit) {
     struct Road {
         std::string name;
         std::string command;
-        std::string file;    // the stick's file the station waits on
-        std::string chosen;  // what the operator chose
-        bool page_exit;      // the page's exit rather than SIGTERM
+        std::string file;       // the stick's file the station waits on
+        std::string chosen;     // what the operator chose
+        bool page_exit;         // the page's exit rather than SIGTERM
+        bool look_up = false;   // the file's look-up hangs rather than its read
+        std::string told = {};  // the refusal awaited before the stop, after the stick's path
     };
     std::vector<Road> roads;
     for (const auto& import : kImports) {
@@ -148,14 +151,20 @@ TEST(StickReads, AReadThatNeverReturnsHoldsNeitherSigtermNorThePagesExit) {
                      "installer/setup.exe", false});
     roads.push_back({"an import, then the page's exit", "desktop_offline_import", "exit/update.mks",
                      "exit/update.mks", true});
+    roads.push_back({"the installer's look-up", "desktop_updater_install_offline",
+                     "look-up/setup.exe", "look-up/setup.exe", false, true,
+                     "Накопитель не отвечает: "});
+    roads.push_back({"the signature's look-up", "desktop_updater_install_offline",
+                     "signature-look-up/setup.exe.minisig", "signature-look-up/setup.exe", false,
+                     true});
     std::vector<std::string> stuck;
-    for (const auto& road : roads) stuck.push_back(road.file);
+    for (const auto& road : roads) stuck.push_back((road.look_up ? "lookup:" : "") + road.file);
     auto stick = std::make_unique<support::StuckStick>(dir.path(), stuck);
     if (!stick->made()) GTEST_SKIP() << stick->why_not();
     write_update_files(stick->files());
     support::write_text(stick->files() / "exit/update.mks", "{}");
     const fs::path on_stick = stick->path();
-    for (const char* folder : {"signature", "installer"}) {
+    for (const char* folder : {"signature", "installer", "look-up", "signature-look-up"}) {
         const fs::path installer = stick->files() / folder / "setup.exe";
         support::write_text(installer, "#!/bin/sh\ntouch '" + (dir / "ran").string() + "'\n");
         fs::permissions(installer, fs::perms::owner_all);
@@ -173,6 +182,16 @@ TEST(StickReads, AReadThatNeverReturnsHoldsNeitherSigtermNorThePagesExit) {
             std::async(std::launch::async, [&] { return station.call(road.command, payload); });
         ASSERT_TRUE(stick->wait_for_hang(road.file, 60s)) << "the station read nothing";
         expect_page_answered(station);
+        bool told = true;
+        if (!road.told.empty()) {
+            told = reply.wait_for(60s) == std::future_status::ready;
+            EXPECT_TRUE(told) << "the silent stick is not told";
+            if (told) {
+                auto value = reply.get();
+                EXPECT_EQ(value["value"]["message"], road.told + (on_stick / road.chosen).string())
+                    << value;
+            }
+        }
         if (road.page_exit) {
             EXPECT_TRUE(station.invoke("desktop_quit_app").value("ok", false));
         } else {
@@ -184,13 +203,15 @@ TEST(StickReads, AReadThatNeverReturnsHoldsNeitherSigtermNorThePagesExit) {
             // A station held by its read ends only once the stick goes.
             stick.reset();
             station.send_signal(SIGKILL);
-            reply.wait();
+            if (reply.valid()) reply.wait();
             break;
         }
-        auto value = reply.get();
-        // An answer that made it out before the end says the station stopped.
-        if (value.is_object() && value.contains("value")) {
-            EXPECT_EQ(value["value"]["success"], false) << value;
+        if (road.told.empty()) {
+            auto value = reply.get();
+            // An answer that made it out before the end says the station stopped.
+            if (value.is_object() && value.contains("value")) {
+                EXPECT_EQ(value["value"]["success"], false) << value;
+            }
         }
         for (const char* folder : {"backups", "updates"}) {
             EXPECT_FALSE(fs::exists(station.data_dir() / folder)) << folder;

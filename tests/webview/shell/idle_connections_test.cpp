@@ -1,5 +1,6 @@
 // Connections that other processes of this machine open to the page's server and leave idle,
-// trickle or flood: the page's own calls are answered beside them, and each is cut off.
+// trickle, flood or never read: the page's own calls and files are answered beside them, and
+// each is cut off.
 
 #include "webview/shell/server.h"
 
@@ -9,6 +10,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <future>
@@ -64,9 +72,65 @@ bool still_open(support::RawHttpConnection& connection) {
     return !connection.read_reply(1ms).closed;
 }
 
+// Asks for one of the page's files and never reads the reply: its receive window is a few
+// kilobytes, so the reply stays in the server's hands.
+class SilentReader {
+  public:
+    SilentReader(std::uint16_t port, std::string_view path) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int small = 4096;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(port);
+        ::inet_pton(AF_INET, "127.0.0.1", &target.sin_addr);
+        EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&target), sizeof target), 0);
+        const std::string ask = "GET " + std::string(path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        EXPECT_EQ(::send(fd_, ask.data(), ask.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(ask.size()));
+    }
+    ~SilentReader() { ::close(fd_); }
+    SilentReader(const SilentReader&) = delete;
+    SilentReader& operator=(const SilentReader&) = delete;
+
+    // The server began the reply (its first bytes are here, looked at and not taken) or closed
+    // the connection: either way it is done with the request.
+    bool answered() const {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// The placeholder page with one large module, as large as the receive and send buffers of a
+// loopback connection together never are.
+shell::AssetLookup page_with_large_module(std::size_t bytes) {
+    auto module = std::make_shared<const std::string>(bytes, 'x');
+    return [module, page = shell::placeholder_assets()](std::string_view path) {
+        if (path == "/assets/module.js") {
+            return std::optional<shell::Asset>(
+                shell::Asset{*module, shell::content_type_for(path)});
+        }
+        return page(path);
+    };
+}
+
+template <class Done>
+bool wait_until(Done done, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
 class IdleConnections : public testing::Test {
   protected:
-    void start(std::chrono::milliseconds head_time) {
+    void start(std::chrono::milliseconds head_time,
+               shell::AssetLookup assets = shell::placeholder_assets()) {
         app_.commands().add("echo", [](const json& args) -> common::Result<json> { return args; });
         app_.commands().add(
             "announce",
@@ -77,7 +141,7 @@ class IdleConnections : public testing::Test {
             shell::CommandThread::worker);
         loop_thread_ = std::jthread([this] { loop_.run(); });
         server_ = std::make_unique<shell::IpcServer>(
-            app_, shell::ServerOptions{0, kToken, shell::placeholder_assets(), head_time});
+            app_, shell::ServerOptions{0, kToken, std::move(assets), head_time});
         auto port = server_->start();
         ASSERT_TRUE(port) << port.error().text;
         port_ = static_cast<std::uint16_t>(*port);
@@ -192,6 +256,38 @@ TEST_F(IdleConnections, HeaderFloodIsRefusedAndItsMemoryDoesNotStay) {
     const auto after = platform::memory::resident_bytes();
     EXPECT_LT(after, before + (std::uint64_t{16} << 20))
         << "grew from " << (before >> 20) << " MiB to " << (after >> 20) << " MiB";
+}
+
+// Callers that ask for the page's largest module and never read it: every request is dealt with
+// at once, and the page's files and calls are answered beside them. The file workers are far
+// fewer than the readers, so only workers that never wait for a reader let the page through.
+TEST_F(IdleConnections, ReadersThatNeverReadHoldNeitherThePagesFilesNorItsCalls) {
+    constexpr std::size_t kModule = std::size_t{6} << 20;
+    start(std::chrono::hours(1), page_with_large_module(kModule));
+    std::vector<std::unique_ptr<SilentReader>> readers;
+    for (int i = 0; i < 64; ++i) {
+        readers.push_back(std::make_unique<SilentReader>(port_, "/assets/module.js"));
+    }
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return std::all_of(readers.begin(), readers.end(),
+                               [](const auto& r) { return r->answered(); });
+        },
+        60s))
+        << "requests of readers that never read were left waiting for a worker";
+
+    httplib::Client page("127.0.0.1", port_);
+    page.set_read_timeout(20s);
+    auto index = page.Get("/");
+    ASSERT_TRUE(index) << httplib::to_string(index.error());
+    EXPECT_EQ(index->status, 200);
+    auto module = page.Get("/assets/module.js");
+    ASSERT_TRUE(module) << httplib::to_string(module.error());
+    EXPECT_EQ(module->status, 200);
+    EXPECT_EQ(module->body.size(), kModule);
+    auto res = call("echo", R"({"n":1})");
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->body, R"({"ok":true,"value":{"n":1}})");
 }
 
 }  // namespace

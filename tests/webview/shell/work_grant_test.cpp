@@ -17,6 +17,9 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 
 constexpr auto kGrace = 150ms;
+// Far past every wait of these tests: a page whose streams dropped is never handed on in them,
+// unless a test asks for a short away limit.
+constexpr auto kAway = 60s;
 
 bool production(std::string_view command, const json& args) {
     return command == "record" || (command == "choose" && args.contains("product"));
@@ -26,7 +29,22 @@ bool production(std::string_view command, const json& args) {
 // tells no change).
 class Grant : public testing::Test {
   protected:
-    Grant() { grant_.set_production(production); }
+    using Clock = std::chrono::steady_clock;
+
+    explicit Grant(std::chrono::milliseconds away = kAway)
+        : grant_(kGrace, away, [this](const nlohmann::ordered_json& payload) {
+              std::lock_guard lock(mutex_);
+              const auto turn = payload["turn"].get<std::uint64_t>();
+              EXPECT_GE(turn, turn_);
+              if (turn > turn_) {
+                  told_.push_back(json(payload["page"]));
+                  told_at_ = Clock::now();
+              }
+              turn_ = turn;
+              cv_.notify_all();
+          }) {
+        grant_.set_production(production);
+    }
 
     std::vector<json> told() {
         std::lock_guard lock(mutex_);
@@ -42,18 +60,25 @@ class Grant : public testing::Test {
         return grant_.refusal(command, args, shell::Caller{true, page});
     }
 
+    // When the last change was told.
+    Clock::time_point told_at() {
+        std::lock_guard lock(mutex_);
+        return told_at_;
+    }
+
     std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<json> told_;
     std::uint64_t turn_ = 0;
-    shell::WorkGrant grant_{kGrace, [this](const nlohmann::ordered_json& payload) {
-                                std::lock_guard lock(mutex_);
-                                const auto turn = payload["turn"].get<std::uint64_t>();
-                                EXPECT_GE(turn, turn_);
-                                if (turn > turn_) told_.push_back(json(payload["page"]));
-                                turn_ = turn;
-                                cv_.notify_all();
-                            }};
+    Clock::time_point told_at_{};
+    shell::WorkGrant grant_;  // last: its hand-on thread stops before the members it tells go
+};
+
+// A grant whose working page, its streams dropped, is handed on soon enough to wait for.
+class ShortAway : public Grant {
+  protected:
+    static constexpr auto kShortAway = 600ms;
+    ShortAway() : Grant(kShortAway) {}
 };
 
 TEST_F(Grant, TheNewestPageWorksAndTheOthersProductionIsRefused) {
@@ -120,21 +145,27 @@ TEST_F(Grant, AReloadKeepsTheWorkAndAClosedPageHandsItToTheNewestLeft) {
     grant_.take("page-c");
     grant_.take("page-a");  // the oldest took over: page-c is the newest of the others
 
-    // A reload: the old stream ends, the new one opens and the page claims the work again.
+    // A reload: the page says it goes, its old stream ends, the new visit's opens and the page
+    // claims the work again.
+    grant_.page_going("page-a");
     grant_.stream_ended(1);
-    grant_.stream_opened(4, "page-a");
+    grant_.stream_opened(4, "page-a", "visit-2");
     grant_.take("page-a");
     std::this_thread::sleep_for(kGrace * 2);
     EXPECT_EQ(grant_.working(), "page-a");
     EXPECT_EQ(told().back(), "page-a");
 
     // Closed: after the grace the newest page left works.
+    grant_.page_going("page-a", "visit-2");
     grant_.stream_ended(4);
     EXPECT_EQ(grant_.working(), "page-a");  // within the grace
     ASSERT_TRUE(told_page("page-c"));
     EXPECT_FALSE(refusal("record", "page-c"));
+    // Said once the stream had ended: the same.
     grant_.stream_ended(3);
+    grant_.page_going("page-c");
     ASSERT_TRUE(told_page("page-b"));
+    grant_.page_going("page-b");
     grant_.stream_ended(2);
     ASSERT_TRUE(told_page(nullptr));
     EXPECT_TRUE(refusal("record", "page-b"));
@@ -144,12 +175,70 @@ TEST_F(Grant, AReloadKeepsTheWorkAndAClosedPageHandsItToTheNewestLeft) {
     EXPECT_EQ(grant_.working(), "page-d");
 }
 
-TEST_F(Grant, APageThatTakesTheWorkWithoutAStreamLosesItOnceTheGraceIsOver) {
-    grant_.stream_opened(1, "page-a");
+TEST_F(Grant, APageWhoseStreamDroppedKeepsTheWorkWellPastTheGraceAndOnceItComesBack) {
+    grant_.stream_opened(1, "page-a", "a-1");
     grant_.take("page-a");
-    grant_.take("page-x");
-    EXPECT_EQ(grant_.working(), "page-x");
+    grant_.stream_opened(2, "page-b", "b-1");
+    grant_.take("page-b");
+    const auto changes = told().size();
+
+    // A blip: the working page's stream drops and comes back a while later (its event source
+    // reconnects by itself); it never said it goes.
+    grant_.stream_ended(2);
+    std::this_thread::sleep_for(kGrace * 5);
+    EXPECT_EQ(grant_.working(), "page-b");
+    EXPECT_TRUE(refusal("record", "page-a"));
+    grant_.stream_opened(3, "page-b", "b-1");
+    std::this_thread::sleep_for(kGrace * 2);
+    EXPECT_EQ(grant_.working(), "page-b");
+    EXPECT_FALSE(refusal("record", "page-b"));
+    EXPECT_EQ(told().size(), changes);  // the other page was never told it works
+
+    // A visit that said it goes and came back (restored from the browser's cache) has not gone.
+    grant_.page_going("page-b", "b-1");
+    grant_.stream_ended(3);
+    grant_.stream_opened(4, "page-b", "b-1");
+    grant_.stream_ended(4);
+    std::this_thread::sleep_for(kGrace * 5);
+    EXPECT_EQ(grant_.working(), "page-b");
+
+    // The word of an earlier visit (a reload's, late) does not shorten a later visit's wait.
+    grant_.stream_opened(5, "page-b", "b-2");
+    grant_.page_going("page-b", "b-1");
+    grant_.stream_ended(5);
+    std::this_thread::sleep_for(kGrace * 5);
+    EXPECT_EQ(grant_.working(), "page-b");
+
+    // Closed at last: its word hands the work on after the short grace.
+    grant_.page_going("page-b", "b-2");
     ASSERT_TRUE(told_page("page-a"));
+}
+
+TEST_F(ShortAway, APageThatStaysAwayLosesTheWorkOnceItWasAwayTooLong) {
+    struct Case {
+        const char* what;
+        bool take_without_stream;  // the page takes the work with no stream open
+    };
+    const Case cases[] = {{"its stream dropped", false}, {"it took the work streamless", true}};
+    shell::StreamId stream = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto other = "other-" + std::to_string(stream);
+        grant_.stream_opened(stream++, other);
+        grant_.take(other);
+        const auto since = Clock::now();
+        if (c.take_without_stream) {
+            grant_.take("page-x");
+            ASSERT_TRUE(told_page("page-x"));
+        } else {
+            grant_.stream_opened(stream, "page-x");
+            grant_.take("page-x");
+            ASSERT_TRUE(told_page("page-x"));
+            grant_.stream_ended(stream++);
+        }
+        ASSERT_TRUE(told_page(other));
+        EXPECT_GE(told_at() - since, kShortAway);
+    }
 }
 
 // Through the station's server: a page's stream names it, and a refused call never runs.
@@ -172,10 +261,12 @@ class GrantedServer : public testing::Test {
     }
 
     // A page's event stream, open until `close` is set and the next event comes.
-    void open_page(const std::string& page, std::atomic<bool>& close) {
-        readers_.emplace_back([this, page, &close] {
+    void open_page(const std::string& page, std::atomic<bool>& close,
+                   const std::string& visit = {}) {
+        readers_.emplace_back([this, page, visit, &close] {
             httplib::Client client("127.0.0.1", port_);
-            client.Get("/ipc/events?token=" + std::string(kToken) + "&page=" + page,
+            client.Get("/ipc/events?token=" + std::string(kToken) + "&page=" + page +
+                           (visit.empty() ? "" : "&visit=" + visit),
                        [&](const char*, size_t) { return !close.load(); });
         });
     }
@@ -211,7 +302,7 @@ class GrantedServer : public testing::Test {
 TEST_F(GrantedServer, RefusesTheOtherPagesRecordBeforeItRunsAndHandsOnWhenThePageCloses) {
     open_page("page-a", close_a_);
     ASSERT_TRUE(eventually([&] { return app_.work().working() == "page-a"; }));
-    open_page("page-b", close_b_);
+    open_page("page-b", close_b_, "visit-b");
     ASSERT_TRUE(eventually([&] { return app_.events().subscriber_count() == 2; }));
     app_.work().take("page-b");
 
@@ -223,7 +314,9 @@ TEST_F(GrantedServer, RefusesTheOtherPagesRecordBeforeItRunsAndHandsOnWhenThePag
     EXPECT_EQ(record("page-b"), R"({"ok":true,"value":null})");
     EXPECT_EQ(records_.load(), 1);
 
-    close_b_ = true;  // the working page's reader goes with the next event
+    // The working page says it goes, and its reader goes with the next event.
+    app_.work().page_going("page-b", "visit-b");
+    close_b_ = true;
     app_.emit("tick");
     ASSERT_TRUE(eventually([&] { return app_.work().working() == "page-a"; }));
     EXPECT_EQ(record("page-a"), R"({"ok":true,"value":null})");

@@ -25,6 +25,8 @@ function fakeTransport() {
         releaseRegistration = () => resolve(remove);
       });
     },
+    stream: () => () => {},
+    going() {},
   };
   return {
     transport,
@@ -41,13 +43,13 @@ const quietConsole = () => ({ error: vi.fn(), warn: vi.fn() });
 const noModules = () => Promise.reject(new Error('no print modules in this test'));
 
 describe('channel tables', () => {
-  it('map 61 invoke channels, 10 send channels and 19 events to desktop commands', () => {
-    expect(Object.keys(INVOKE_CHANNELS)).toHaveLength(61);
+  it('map 63 invoke channels, 10 send channels and 19 events to desktop commands', () => {
+    expect(Object.keys(INVOKE_CHANNELS)).toHaveLength(63);
     expect(Object.keys(SEND_CHANNELS)).toHaveLength(10);
     expect(EVENT_NAMES).toHaveLength(19);
     const commands = [...Object.values(INVOKE_CHANNELS), ...Object.values(SEND_CHANNELS).map((s) => s.command)];
     for (const command of commands) expect(command).toMatch(/^desktop_[a-z_]+$/);
-    expect(new Set(Object.values(INVOKE_CHANNELS)).size).toBe(61);
+    expect(new Set(Object.values(INVOKE_CHANNELS)).size).toBe(63);
   });
 });
 
@@ -184,6 +186,8 @@ describe('on', () => {
     const transport: ShellTransport = {
       call: () => Promise.resolve(null),
       listen: () => Promise.reject(new Error('event stream of the desktop shell failed')),
+      stream: () => () => {},
+      going() {},
     };
     createBridge(transport, noModules, log).on('scale-reading', () => {});
     await new Promise((resolve) => setTimeout(resolve, 0));

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { checkLaunchToken } from '../src/app/launchToken';
+import { checkLaunchToken, tokenFromAddress } from '../src/app/launchToken';
 
 function answering(status: number, body: string): typeof fetch {
   return (async () => new Response(body, { status })) as typeof fetch;
@@ -37,5 +37,18 @@ describe('launch token check', () => {
     await checkLaunchToken(null, fetcher);
     expect(seen[0]['X-Morvenkast-Token']).toBe('abc');
     expect(seen[1]['X-Morvenkast-Token']).toBeUndefined();
+  });
+});
+
+describe('pasted station address', () => {
+  it.each([
+    ['the whole address', ' http://127.0.0.1:40123/#token=3f9c01 \n', '3f9c01'],
+    ['its fragment', '#token=3f9c01', '3f9c01'],
+    ['the bare token', '3f9c01', '3f9c01'],
+    ['an address without its token', 'http://127.0.0.1:40123/', null],
+    ['an address cut before the token', 'http://127.0.0.1:40123/#token=', null],
+    ['a sentence', 'station page: see terminal', null],
+  ])('%s', (_name, pasted, token) => {
+    expect(tokenFromAddress(pasted)).toBe(token);
   });
 });

@@ -2,7 +2,8 @@ import { describe, expect, it, vi } from 'vitest';
 import { OpenDialogs } from '../src/dialogs/openDialogs';
 import { translate } from '../src/i18n/lookup';
 import { type LoadFacts, loadReason, reasonBadge, reasonLine } from '../src/station/loadReason';
-import { isNumberTaken, lastPrintedShown, type PanLoad, panQuestionText, panRefusalOf, parsePanLoad } from '../src/station/panLoad';
+import { isNumberTaken, lastPrintedShown, type PanLoad, panLiftsOf, panQuestionText, panRefusalOf, parsePanLoad } from '../src/station/panLoad';
+import { autoPrintBadge } from '../src/station/printBadge';
 import { printLoad } from '../src/station/stationActions';
 import { NO_LABELS, type StationSnapshot, ZERO_COUNTERS } from '../src/station/stationTypes';
 
@@ -35,15 +36,27 @@ describe('the station pan, as the page reads it', () => {
     );
     expect(parsePanLoad({ loaded: false, foundAt: 'elsewhere', nowKg: 'x', likely: 1 })).toEqual(pan({ loaded: false, seenEmpty: false, mayRecordByItself: false }));
     expect([parsePanLoad(null), parsePanLoad({ error: 'x' })]).toEqual([null, null]);
-    expect(panRefusalOf({ success: false, panRefused: 'has-pack', panPack: { packId: 3, number: '003', grossKg: 0.584 }, nowKg: 0.554, likely: 'same' })).toEqual({ reason: 'has-pack', pack: packOf(3, '003', 0.584), nowKg: 0.554, likely: 'same' });
-    expect(panRefusalOf({ success: false, panRefused: 'not-after-empty' })).toEqual({ reason: 'not-after-empty', pack: null, nowKg: null, likely: null });
+    expect(panRefusalOf({ success: false, panRefused: 'has-pack', panPack: { packId: 3, number: '003', grossKg: 0.584 }, nowKg: 0.554, likely: 'same', foundAt: 'start' })).toEqual({ reason: 'has-pack', pack: packOf(3, '003', 0.584), nowKg: 0.554, likely: 'same', foundAt: 'start' });
+    expect(panRefusalOf({ success: false, panRefused: 'not-after-empty' })).toEqual({ reason: 'not-after-empty', pack: null, nowKg: null, likely: null, foundAt: null });
+    // The items the pan saw leave unlabelled come apart from the answer.
+    expect(panLiftsOf({ loaded: false, liftedUnlabelled: [{ id: 4, kg: 0.532 }, { id: 'x', kg: 1 }, { id: 5 }] })).toEqual([{ id: 4, kg: 0.532 }]);
+    expect([panLiftsOf({ loaded: false }), panLiftsOf(null)]).toEqual([[], []]);
     expect([panRefusalOf({ success: true, panRefused: 'has-pack' }), panRefusalOf({ success: false }), panRefusalOf({ success: false, panRefused: 'elsewhere' })]).toEqual([null, null, null]);
   });
 
   it('asks before another pack with the pack, its recorded weight and the weight now, in the page language', () => {
-    expect(panQuestionText(packOf(12, '12', 0.584), 0.554, t)).toBe('Весы не опустели после упаковки №12 (0,584 кг, сейчас 0,554 кг). Записать новую упаковку?');
-    expect(panQuestionText(packOf(12, '12', 0.584), 0.554, (key, values) => translate('en', key, values))).toBe('The scale has not been empty since pack №12 (0.584 kg, now 0.554 kg). Record a new pack?');
-    expect(panQuestionText(packOf(12, '12'), 0.554, t)).toBe('Весы не опустели после упаковки №12. Записать новую упаковку?');
+    const nb = '\u00a0';
+    // The weight never parts from its unit; the question says which item it probably is, and of
+    // a load found after a gap only where it was found.
+    expect(panQuestionText(packOf(12, '12', 0.584), 0.554, t, { likely: 'same' })).toBe(`Весы не опустели после упаковки №12 (0,584${nb}кг, сейчас 0,554${nb}кг). Записать новую упаковку?\nВероятно, это тот же товар.`);
+    expect(panQuestionText(packOf(12, '12', 0.584), 0.554, (key, values) => translate('en', key, values), { likely: 'other' })).toBe(
+      `The scale has not been empty since pack №12 (0.584${nb}kg, now 0.554${nb}kg). Record a new pack?\nThis is probably another item.`,
+    );
+    expect(panQuestionText(packOf(12, '12'), 0.554, t)).toBe('Весы не опустели после упаковки №12. Записать новую упаковку?\nЕсли это тот же товар, у него уже есть упаковка №12.');
+    for (const likely of ['same', 'other', null] as const)
+      expect(panQuestionText(packOf(4, '4', 0.733), 0.716, t, { likely, foundAt: 'start' }), String(likely)).toBe(
+        `Груз лежал на весах при запуске; последняя упаковка до остановки — №4 (0,733${nb}кг, сейчас 0,716${nb}кг). Записать новую упаковку?\nЕсли это тот же товар, у него уже есть упаковка №4.`,
+      );
   });
 
   it('shows the last printed label only beside a load that is that pack, or beside no load', () => {
@@ -51,7 +64,9 @@ describe('the station pan, as the page reads it', () => {
     const cases: Array<[string, PanLoad | null, boolean]> = [
       ['no pan known', null, true],
       ['an empty pan', pan({ loaded: false }), true],
-      ['the labelled item', pan({ pack: packOf(11, '011') }), true],
+      ['the labelled item', pan({ pack: packOf(11, '011'), likely: 'same' }), true],
+      ['an item a hand may have swapped in', pan({ pack: packOf(11, '011'), likely: null }), false],
+      ['the labelled item found at the start', pan({ pack: packOf(11, '011'), likely: 'same', foundAt: 'start' }), false],
       ['a new item with no pack yet', pan(), false],
       ['an item with another pack', pan({ pack: packOf(12, '012') }), false],
     ];
@@ -125,20 +140,41 @@ describe('the station pan, as the page reads it', () => {
         'Весы не опустели после упаковки №011: если это тот же товар, этикетка у него уже есть. Чтобы записать новую упаковку, нажмите ПЕЧАТЬ ЭТИКЕТКИ.',
       ],
       [
-        'a load with its pack, probably another item',
+        'a load with its pack and more laid on since',
         { pan: pan({ mayRecordByItself: false, pack: packOf(11, '011', 0.5), likely: 'other' }) },
         'has-pack',
-        'Авто-печать: снимите товар',
-        'Весы не опустели после упаковки №011, но вес уже другой: вероятно, это другой товар. Сам он не печатается, ПЕЧАТЬ ЭТИКЕТКИ спросит, записать ли новую упаковку.',
+        'Авто-печать: ждёт оператора',
+        'После упаковки №011 на весах прибавилось: вероятно, это другой товар. Сам он не печатается, ПЕЧАТЬ ЭТИКЕТКИ спросит, записать ли новую упаковку.',
+      ],
+      // A hand was at the item: the one laid back may be it or another of its weight.
+      [
+        'a load with its pack the station cannot tell',
+        { pan: pan({ mayRecordByItself: false, pack: packOf(11, '011', 0.5), likely: null }) },
+        'has-pack',
+        'Авто-печать: ждёт оператора',
+        'Товар на весах трогали: если это тот же товар, у него упаковка №011; если другой, ПЕЧАТЬ ЭТИКЕТКИ спросит, записать ли новую упаковку.',
+      ],
+      [
+        'a load with its pack, found at the start',
+        { pan: pan({ seenEmpty: false, mayRecordByItself: false, pack: packOf(4, '4', 0.733), foundAt: 'start', beforeStart: true, likely: 'same' }) },
+        'has-pack',
+        'Авто-печать: ждёт оператора',
+        'Груз лежал на весах при запуске: если это тот же товар, у него упаковка №4. ПЕЧАТЬ ЭТИКЕТКИ спросит, записать ли новую упаковку.',
       ],
       // Even if the pan said it may: a load that has had its pack never prints by itself.
-      ['a load with its pack the pan would let go', { pan: pan({ pack: packOf(11, '011') }) }, 'has-pack', 'Авто-печать: снимите товар', 'Весы не опустели после упаковки №011: если это тот же товар, этикетка у него уже есть. Чтобы записать новую упаковку, нажмите ПЕЧАТЬ ЭТИКЕТКИ.'],
+      ['a load with its pack the pan would let go', { pan: pan({ pack: packOf(11, '011'), likely: 'same' }) }, 'has-pack', 'Авто-печать: снимите товар', 'Весы не опустели после упаковки №011: если это тот же товар, этикетка у него уже есть. Чтобы записать новую упаковку, нажмите ПЕЧАТЬ ЭТИКЕТКИ.'],
       ['the scale gone beneath a load with its pack', { connected: false, pan: pan({ pack: packOf(11, '011') }) }, 'no-scale', 'Авто-печать: весы отключены', null],
     ];
     for (const [name, over, kind, badge, line] of cases) {
       const reason = loadReason({ ...base, ...over });
       const text = reasonLine(reason, t('ws.print'));
       expect([reason.kind, t(reasonBadge(reason).key), text ? t(text.key, text.values) : null], name).toEqual([kind, badge, line]);
+    }
+    // "Printed" stands only beside the item the station knows to be the labelled one, never
+    // beside one a hand may have swapped in, whatever the label's outcome.
+    for (const [likely, badge] of [['same', 'Напечатано'], [null, 'Авто-печать: ждёт оператора'], ['other', 'Авто-печать: ждёт оператора']] as const) {
+      const reason = loadReason({ ...base, pan: pan({ mayRecordByItself: false, pack: packOf(11, '011', 0.5), likely }) });
+      expect(t(autoPrintBadge(true, 'sent', reason).key), String(likely)).toBe(badge);
     }
   });
 
@@ -213,7 +249,7 @@ describe('a pack of the load on the pan', () => {
       { name: 'automatic, has pack', request: 'automatic', reply: hasPack, asks: null, alert: null },
       { name: 'automatic, before start', request: 'automatic', reply: { success: false, panRefused: 'before-start' }, asks: null, alert: null },
       { name: 'automatic, not after empty', request: 'automatic', reply: { success: false, panRefused: 'not-after-empty' }, asks: null, alert: null },
-      { name: 'press, has pack', request: 'press', reply: hasPack, asks: { reason: 'has-pack', pack: packOf(11, '011'), nowKg: null, likely: null }, alert: null },
+      { name: 'press, has pack', request: 'press', reply: hasPack, asks: { reason: 'has-pack', pack: packOf(11, '011'), nowKg: null, likely: null, foundAt: null }, alert: null },
       { name: 'confirmed press, nothing on the pan', request: 'confirmed', reply: { success: false, panRefused: 'no-load' }, asks: null, alert: 'Вес брутто должен быть больше нуля' },
     ];
     for (const c of cases) {

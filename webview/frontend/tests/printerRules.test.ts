@@ -100,9 +100,10 @@ describe('printer profiles', () => {
   it('builds endpoint keys and header lines', () => {
     expect(endpointKey({ connection: 'serial', serialPort: 'com3' })).toBe('serial:COM3:9600');
     expect(endpointKey({ connection: 'windows_driver' })).toBe('spooler:');
-    expect(headerEndpoint({ connection: 'tcp' }, 'Default')).toBe('Ethernet · ?:9100');
-    expect(headerEndpoint({ connection: 'windows_driver' }, 'Default')).toBe('Windows · Default');
-    expect(headerEndpoint({ connection: 'windows_driver', driverName: 'Zebra' }, 'Default', 'System printer (CUPS)')).toBe('System printer (CUPS) · Zebra');
+    const named = (connection: unknown) => String(connection);
+    expect(headerEndpoint({ connection: 'tcp' }, 'Default', named)).toBe('tcp · ?:9100');
+    expect(headerEndpoint({ connection: 'windows_driver' }, 'Default', named)).toBe('windows_driver · Default');
+    expect(headerEndpoint({ connection: 'serial', serialPort: '/dev/ttyUSB0' }, 'Default', named)).toBe('serial · /dev/ttyUSB0 · 9600');
     // A system printer with none chosen is not set up: the card says it as the chip does.
     const ru = (key: string) => translate('ru', key);
     expect(cardEndpoint({ connection: 'windows_driver' }, ru, false)).toBe('Системный принтер (CUPS) · Принтер не настроен');

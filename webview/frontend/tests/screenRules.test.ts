@@ -5,7 +5,7 @@ import { keyCharacter, LAYOUT_ROWS } from '../src/dialogs/keyboard';
 import { loadErrorText } from '../src/dialogs/DeleteItemsDialog';
 import { translate } from '../src/i18n/lookup';
 import { openBoxPage, switchBlockedLines } from '../src/operator/operator';
-import { cancelLeavesLabelInPrinter, createDebouncer, filterCount, FILTERS, formatUpdatedAt, heldReason, jobsForFilter, labelledLater, packCaption, printerCardTone, printerCheckWords, reasonKey, retryable, shortJobId, toSummary, type QueueJob } from '../src/pages/printQueue/queueRules';
+import { cancelLeavesLabelInPrinter, createDebouncer, filterCount, FILTERS, formatUpdatedAt, heldReason, jobsForFilter, jobWords, printersToAsk, labelledLater, packCaption, printerCardTone, printerCheckWords, reasonKey, retryable, shortJobId, toSummary, type QueueJob } from '../src/pages/printQueue/queueRules';
 import { firstFailure, serverStatusOf } from '../src/pages/runtimeCheck/runtimeChecks';
 import { containerText, extraDataObject, filterProducts } from '../src/shared/products';
 import { formatBackupSize, statusAfterCheck } from '../src/pages/settings/updatesRules';
@@ -31,7 +31,8 @@ describe('app shell station state', () => {
 
   it('reads discovery events', () => {
     expect(discoveryEffect({ status: 'disconnected', type: 'server-found' })).toEqual({ kind: 'status', status: 'disconnected' });
-    expect(discoveryEffect({ type: 'server-found' })).toEqual({ kind: 'server-found' });
+    // An announcement is no word of the station's: it leaves the status as the station told it.
+    expect(discoveryEffect({ type: 'server-found', ip: '10.0.0.9', port: 8000 })).toEqual({ kind: 'ignore' });
     expect(discoveryEffect({ type: 'station-found' })).toEqual({ kind: 'ignore' });
     expect(discoveryEffect(null)).toEqual({ kind: 'ignore' });
   });
@@ -188,6 +189,22 @@ describe('print queue', () => {
     expect(reasonKey('cancelled', { connection: 'tcp', attemptCount: 1 })).toBe('queue.reason.cancelledTcp');
     expect(reasonKey('cancelled', { connection: 'tcp', attemptCount: 0 })).toBe('queue.reason.cancelled');
     expect(reasonKey('cancelled', { connection: 'windows_driver', attemptCount: 1 })).toBe('queue.reason.cancelled');
+  });
+
+  it('tells a held label as let out only on a ready answer asked after the hold, and asks its printer until then', () => {
+    const held: QueueJob = { jobId: 'h', state: 'uncertain', printerId: 'pack', updatedAtMs: 1_000, lastError: 'the printer is paused: the label will print when it is ready' };
+    const cases: Array<[string, Record<string, number>, string, string | null]> = [
+      ['never answered ready', {}, 'queue.state.held', 'queue.reason.held'],
+      ['ready before the label was held', { pack: 900 }, 'queue.state.held', 'queue.reason.held'],
+      ['ready after', { pack: 1_200 }, 'queue.state.uncertain', 'queue.reason.released'],
+      ['another printer ready', { box: 1_200 }, 'queue.state.held', 'queue.reason.held'],
+    ];
+    const configs = { packPrinter: { id: 'pack', active: true, connection: 'tcp', ip: '127.0.0.1', port: 9100 }, boxPrinter: { id: 'box', active: false, connection: 'tcp', ip: '', port: 9100 } };
+    for (const [name, ready, state, reason] of cases) {
+      expect(jobWords(held, ready), name).toMatchObject({ stateKey: state, reasonKey: reason });
+      expect(printersToAsk([held], configs, ready), name).toEqual(reason === 'queue.reason.held' ? ['packPrinter'] : []);
+    }
+    expect(printersToAsk([{ ...held, printerId: 'box' }], configs, {})).toEqual([]);
   });
 
   it('writes the queue time in the page language on a 24-hour clock, whatever the browser speaks', () => {

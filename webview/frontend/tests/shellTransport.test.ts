@@ -100,6 +100,40 @@ describe('events', () => {
     expect(stream.closed).toBe(false);
   });
 
+  it('tell of every open and every loss of the stream, and open again a stream the browser gave up on', async () => {
+    vi.useFakeTimers();
+    try {
+      const { transport } = transportWith({ body: '{}' });
+      const told: boolean[] = [];
+      const stop = transport.stream((open) => told.push(open));
+      const registered = transport.listen('scale-reading', () => {});
+      const first = FakeEventSource.last!;
+      first.open();
+      await registered;
+      // A lost connection: the browser reconnects by itself.
+      first.readyState = 0;
+      first.fail();
+      first.fail(); // a reconnect that failed too is the same loss
+      first.open();
+      expect(told).toEqual([true, false, true]);
+      // An answer that was no event stream: the browser gives up, the page opens it again.
+      first.readyState = 2;
+      first.fail();
+      expect(first.closed).toBe(true);
+      expect(FakeEventSource.last).toBe(first);
+      await vi.advanceTimersByTimeAsync(3_000);
+      const second = FakeEventSource.last!;
+      expect(second).not.toBe(first);
+      second.open();
+      expect(told).toEqual([true, false, true, false, true]);
+      stop();
+      second.fail();
+      expect(told).toHaveLength(5);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('reject registrations when the stream fails before it opened', async () => {
     const { transport } = transportWith({ body: '{}' });
     const pending = transport.listen('data-updated', () => {});
@@ -131,6 +165,27 @@ describe('the working page', () => {
     expect(FakeEventSource.last!.url).toBe('http://127.0.0.1:4000/ipc/events?token=tok-1&page=p1');
   });
 
+  it('names its visit on the stream and says, as it unloads, that the visit goes', () => {
+    const fetch = vi.fn(async () => ({ status: 200, text: async () => '{"ok":true,"value":null}' }) as Response);
+    const transport = createHttpTransport({
+      baseUrl: 'http://127.0.0.1:4000/',
+      token: 'tok-1',
+      fetch: fetch as unknown as typeof globalThis.fetch,
+      createEventSource: (url) => new FakeEventSource(url),
+      pageId: 'p1',
+      visitId: 'v7',
+    });
+    void transport.listen('work-page-changed', () => {});
+    expect(FakeEventSource.last!.url).toBe('http://127.0.0.1:4000/ipc/events?token=tok-1&page=p1&visit=v7');
+    transport.going();
+    expect(fetch).toHaveBeenCalledWith('http://127.0.0.1:4000/ipc/desktop_page_going', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Morvenkast-Token': 'tok-1', 'X-Morvenkast-Page': 'p1' },
+      body: '{"payload":{"page":"p1","visit":"v7"}}',
+      keepalive: true,
+    });
+  });
+
   it('keeps its id over a reload and takes another in a copy of a live tab', () => {
     const storage = (data: Map<string, string>) => ({ data, getItem: (k: string) => data.get(k) ?? null, setItem: (k: string, v: string) => void data.set(k, v), removeItem: (k: string) => void data.delete(k) });
     const tab = storage(new Map());
@@ -153,6 +208,8 @@ describe('the working page', () => {
         deliver = handler;
         return () => {};
       }),
+      stream: () => () => {},
+      going() {},
     };
     const work = createWorkPage('p1', () => transport);
     expect(work.view().state).toBe('unknown');

@@ -179,7 +179,7 @@ describe('recording and printing a pack', () => {
 
   it('asks the station for the load on the pan, and takes its refusal of a load that has its pack', async () => {
     const s = station({ 'record-and-print': { success: false, panPack: { packId: 7, number: '00000007' }, printDispatched: false, printOutcome: 'not-sent' } });
-    await expect(recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter, undefined, 'automatic')).rejects.toEqual(new PanRefused({ reason: 'has-pack', pack: { packId: 7, number: '00000007', grossKg: null }, nowKg: null, likely: null }));
+    await expect(recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter, undefined, 'automatic')).rejects.toEqual(new PanRefused({ reason: 'has-pack', pack: { packId: 7, number: '00000007', grossKg: null }, nowKg: null, likely: null, foundAt: null }));
     expect([s.calls[0].payload.record.pan, s.channels()]).toEqual(['automatic', ['record-and-print']]);
     const failed = station({ 'record-and-print': { success: false } });
     await expect(recordAndPrintPack(failed.invoke, snapshot(), 0.52, packPrinter, undefined, 'press')).rejects.toThrow(RECORD_FAILED);
@@ -233,6 +233,14 @@ describe('recording and printing a pack', () => {
     for (const { lastLabel, packPrinter: printer, step } of cases) {
       expect(reprintStep({ lastLabel, packPrinter: printer } as Parameters<typeof reprintStep>[0])).toBe(step);
     }
+    // A held label is asked about as held while the chip shows the stop, and as let out once the
+    // chip's printer answered ready.
+    const held = { ...label, kind: 'pack', packId: 5, unconfirmed: true, held: 'paused' };
+    for (const [printerStatus, step] of [['paused', 'ask-held'], ['unreachable', 'ask-held'], ['unknown-state', 'ask-held'], ['ready', 'ask-released']] as const) {
+      expect(reprintStep({ lastLabel: held, packPrinter, printerStatus } as Parameters<typeof reprintStep>[0]), printerStatus).toBe(step);
+    }
+    // A box label waits in the box printer, which the chip does not show.
+    expect(reprintStep({ lastLabel: { ...held, kind: 'box' }, packPrinter, printerStatus: 'ready' } as Parameters<typeof reprintStep>[0])).toBe('ask-held');
   });
 
   it("repeats a pack label by the station, which names its newest label and sends one copy a tap", async () => {
@@ -836,6 +844,7 @@ describe('printer chip and label reasons', () => {
     const cases: Array<{ cause: string; outcome: 'failed' | 'uncertain'; ru: RegExp }> = [
       { cause: 'TCP printer connect 127.0.0.1:9100: Connection refused (os error 111)', outcome: 'failed', ru: /не принимает соединение/ },
       { cause: 'TCP printer write timeout: timed out', outcome: 'uncertain', ru: /не ответил вовремя/ },
+      { cause: 'printer "Pack ZPL" unreachable (failing fast for 942ms)', outcome: 'failed', ru: /^принтер недоступен/ },
       { cause: 'Connection reset by peer (os error 104)', outcome: 'uncertain', ru: /оборвал соединение/ },
       { cause: 'TCP printer resolve nohost: Name or service not known', outcome: 'failed', ru: /адрес принтера не найден/ },
       { cause: 'printer backend is not ready: no printer', outcome: 'failed', ru: /не готов к печати/ },

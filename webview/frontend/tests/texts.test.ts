@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { adoptSavedLanguage, changeLanguage, LANGUAGE_EVENT, readLanguage } from '../src/i18n/language';
 import { LANGUAGES, TEXTS, translate } from '../src/i18n/lookup';
 import { demoRefusalText } from '../src/pages/settings/useDataActions';
+import { cardEndpoint, connectionName } from '../src/pages/settings/printerProfiles';
 
 const memoryStorage = (initial: Record<string, string> = {}) => {
   const data = new Map(Object.entries(initial));
@@ -50,8 +51,22 @@ describe('text table', () => {
     // window works (title, text, its refused command, the take-over button); a page opened with an
     // earlier start's token (title, hint); the four states more that hold a label, each a
     // chip and a held label's words, the demonstration entry's word of the printer; a
-    // stick that does not answer (an import and an installer).
-    expect(ruKeys).toHaveLength(579);
+    // stick that does not answer (an import and an installer); an export to such a stick, a
+    // chosen item that is no file (an import and an installer) and the data export's success;
+    // the fixed-weight label weight named by what it is, the reading or the fixed weight less
+    // the tray (one key became two); the way out of a page without a taken launch token (the
+    // address's field, its button, a token refused, an address without one) and the login's
+    // exit; the chip while the printer is first asked; a printer out of reach as a label's
+    // reason; a record refused beside another product's open box (title, text with and without
+    // its screen, the way out with and without the box's label, its product gone with and
+    // without a name, the button, the box closed with and without its label); a scale settings
+    // file that cannot be used; a held label its printer let out since (the question before a
+    // repeat, the queue's reason), a printer role not set up, and the print button while its
+    // label is on its way; a load with its pack that a hand was at, found at the start or at the
+    // scale's return, the question after a start or the scale's return (with and without the
+    // weights), the question's three words on which item it probably is, and an item lifted
+    // without a label (the notice and what to do).
+    expect(ruKeys).toHaveLength(618);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');
@@ -80,6 +95,42 @@ describe('one word for a pack', () => {
     for (const lang of ['ru', 'uk'] as const) {
       const other = Object.entries(TEXTS[lang]).filter(([, text]) => /пачк/i.test(text));
       expect(other, lang).toEqual([]);
+    }
+  });
+});
+
+describe('one word for a product', () => {
+  it('calls the catalogue\'s product one way in each language, as the native station does: "товар", "Produkt"', () => {
+    // "Artikelnummer" is the product's article number, another thing.
+    const other: Record<string, RegExp> = { ru: /продукт/i, uk: /продукт/i, de: /\bArtikel(?!nummer)|artikel\b/ };
+    for (const lang of ['ru', 'uk', 'de'] as const) {
+      expect(Object.entries(TEXTS[lang]).filter(([, text]) => other[lang].test(text)), lang).toEqual([]);
+    }
+  });
+
+  it('names a printer connection only by the names its choice shows', () => {
+    for (const lang of LANGUAGES) {
+      expect(Object.entries(TEXTS[lang]).filter(([, text]) => /Ethernet|\bSerial\b(?! port)|Seriell\b/.test(text)), lang).toEqual([]);
+    }
+    const ru = (key: string) => translate('ru', key);
+    expect(cardEndpoint({ connection: 'tcp', ip: '10.0.0.5', port: 9100 }, ru, false)).toBe('TCP/IP · 10.0.0.5:9100');
+    expect(cardEndpoint({ connection: 'serial', serialPort: '/dev/ttyUSB0' }, ru, false)).toBe('COM-порт · /dev/ttyUSB0 · 9600');
+    expect(['tcp', 'serial', 'windows_driver'].map((connection) => connectionName(connection, (key) => translate('en', key), false))).toEqual(['TCP/IP', 'Serial port', 'System printer (CUPS)']);
+  });
+});
+
+describe('one word for a printer state', () => {
+  it('names a state on the chip with the word the held label and the queue use for it', () => {
+    const cases: Array<[string, string, string, RegExp]> = [
+      ['ru', 'ws.printerStatus.buffer-full', 'ws.hold.buffer_full', /памят/i],
+      ['uk', 'ws.printerStatus.buffer-full', 'ws.hold.buffer_full', /пам’ят/i],
+      ['en', 'ws.printerStatus.buffer-full', 'ws.hold.buffer_full', /memory/i],
+      ['de', 'ws.printerStatus.buffer-full', 'ws.hold.buffer_full', /speicher/i],
+      ['en', 'ws.printerStatus.unreachable', 'queue.unreachable', /unreachable/i],
+    ];
+    for (const [lang, chip, other, word] of cases) {
+      expect(translate(lang, chip), `${lang} ${chip}`).toMatch(word);
+      expect(translate(lang, other), `${lang} ${other}`).toMatch(word);
     }
   });
 });

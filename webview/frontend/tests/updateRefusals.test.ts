@@ -17,6 +17,8 @@ const REFUSALS: ReadonlyArray<readonly [string, string]> = [
   ['Не удалось скачать обновление: update package is larger than the limit of 536870912 bytes', 'updates.refusal.tooLarge'],
   ['Ожидается установщик .exe или .msi', 'updates.refusal.notInstaller'],
   ['Файл не найден: /media/usb/gone.exe', 'updates.refusal.notFound'],
+  // A named pipe, a device or a folder chosen as the installer: there, but no file.
+  ['Это не файл: /media/usb/setup.exe', 'updates.refusal.notAFile'],
   // A signed .msi the system's installer could not be started for.
   ['Не удалось запустить установщик: spawn msiexec: No such file or directory', 'updates.refusal.notStarted'],
   ['Не удалось скачать обновление: update transfer failed: Read', 'updates.refusal.brokenOff'],
@@ -29,6 +31,8 @@ const REFUSALS: ReadonlyArray<readonly [string, string]> = [
   // A stick that stopped answering under the signature or the installer.
   ['read installer signature: the stick does not answer', 'updates.refusal.stickSilent'],
   ['read installer: the stick does not answer', 'updates.refusal.stickSilent'],
+  // ... or under the installer's look-up.
+  ['Накопитель не отвечает: /media/usb/setup.exe', 'updates.refusal.stickSilent'],
 ];
 
 describe('update refusals', () => {

@@ -1,4 +1,5 @@
 #include "core/printer/status/query.h"
+#include "core/printer/tcp/status_tally.h"
 #include "tests/core/printer/printer_test_support.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
@@ -92,6 +93,46 @@ TEST(StatusInterpretation, ReportPreviewAndHexAreBounded) {
     EXPECT_EQ(report.response_preview, "\u21B5\u23CE");
     EXPECT_EQ(report.raw_response_hex, "0D 0A");
     EXPECT_EQ(report.printer_name, "p1");
+}
+
+// A TSPL connection's bytes are counted one answer each until they number more than one beside
+// one per query; then they are counted in pairs from the connection's start (a printer that sends
+// every status byte twice), a byte left over waiting for its copy. The latest answer is the last
+// pair; before, the last two bytes.
+TEST(StatusTally, TsplBytesBeyondTheQueriesAreCountedInPairs) {
+    struct Case {
+        const char* what;
+        std::size_t queries;
+        std::string bytes;
+        std::size_t answers, copies;
+        std::string latest, partial;
+    };
+    const Case cases[] = {
+        {"one byte per query", 2, std::string("\0\0", 2), 2, 1, std::string("\0\0", 2), ""},
+        {"one sent unasked besides", 2, std::string("\x10\0\0", 3), 3, 1, std::string("\0\0", 2),
+         ""},
+        {"every byte twice", 2, std::string("\x10\x10\x04\x04", 4), 2, 2, "\x04\x04", ""},
+        {"twice, a copy on its way", 2, std::string("\0\0\x04\x04\x10", 5), 2, 2, "\x04\x04",
+         "\x10"},
+        {"twice and more", 2, std::string(8, '\0'), 4, 2, std::string(2, '\0'), ""},
+    };
+    for (const auto& c : cases) {
+        tcp::StatusTally tally;
+        tally.queries = c.queries;
+        for (const char b : c.bytes) {
+            const auto byte = static_cast<std::uint8_t>(b);
+            tally.take("tspl", std::span(&byte, 1));
+        }
+        EXPECT_EQ(tally.answers, c.answers) << c.what;
+        EXPECT_EQ(tally.copies, c.copies) << c.what;
+        EXPECT_EQ(tally.latest("tspl"), bytes(c.latest)) << c.what;
+        EXPECT_EQ(tally.partial, bytes(c.partial)) << c.what;
+    }
+    // "twice and more": four answers to two queries are too many in pairs as well.
+    tcp::StatusTally doubled;
+    doubled.queries = 2;
+    doubled.take("tspl", bytes(std::string(8, '\0')));
+    EXPECT_TRUE(doubled.too_many());
 }
 
 TEST(StatusQuery, AsksAZplPrinterOverTcpWithHostStatus) {

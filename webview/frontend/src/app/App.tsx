@@ -17,7 +17,7 @@ import { asOperator, openBoxPage, switchBlockedLines, type Operator } from '../o
 import { demoOperator, OperatorSessionProvider, useOperatorSession } from '../operator/session';
 import { PAGES, type PageId } from './pages';
 import { Sidebar } from './Sidebar';
-import { discoveryEffect, DISCOVERY_HOLD_MS, isDemoStation, parseStationNumber, TOAST_MS } from './stationState';
+import { discoveryEffect, isDemoStation, parseStationNumber, TOAST_MS } from './stationState';
 import { ThemeProvider } from './theme';
 import { useToast } from '../shared/useToast';
 import { Toast, type ToastMessage } from './Toast';
@@ -55,7 +55,6 @@ function StationRoot() {
   const [loading, setLoading] = useState(true);
   const [continuedWithout, setContinuedWithout] = useState(false);
   const [toast, showToast] = useToast<ToastMessage>(TOAST_MS);
-  const discoveryTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const printersBegun = useRef(false);
   const work = useWorkView();
   const workedBefore = useRef(work.state);
@@ -132,20 +131,15 @@ function StationRoot() {
       bridge.on('discovery-event', (payload) => {
         const effect = discoveryEffect(payload);
         if (effect.kind === 'status') setServerStatus(effect.status);
-        if (effect.kind === 'server-found') {
-          setServerStatus('connected');
-          clearTimeout(discoveryTimer.current);
-          discoveryTimer.current = setTimeout(() => setServerStatus('disconnected'), DISCOVERY_HOLD_MS);
-        }
       }),
     ];
+    // Back after its event stream was lost: what the station holds now (its identity, session,
+    // demonstration and server status) is read again; the screens read theirs.
+    offs.push(bridge.stream((open) => open && void loadStation()));
     bridge.send('renderer-ready');
     workPage().start();
     void loadStation();
-    return () => {
-      offs.forEach((off) => off());
-      clearTimeout(discoveryTimer.current);
-    };
+    return () => offs.forEach((off) => off());
     // The subscriptions live as long as the application; texts are read when a toast shows.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [loadStation, showToast]);

@@ -3,7 +3,7 @@
 // takes; its calls are refused (403) before anything runs, and the refusal names the station's
 // language so the page can say so in it.
 
-import { TOKEN_HEADER } from '../bridge/shellTransport';
+import { TOKEN_HEADER, tokenFromFragment } from '../bridge/shellTransport';
 import { LANGUAGES } from '../i18n/lookup';
 
 export type LaunchTokenCheck = { taken: true } | { taken: false; language: string | null };
@@ -37,4 +37,15 @@ export async function checkLaunchToken(token: string | null, fetcher: typeof fet
   } catch {
     return { taken: true };
   }
+}
+
+/**
+ * The launch token in what the operator pasted: the whole station page address ("…/#token=…"),
+ * its fragment alone, or the bare token; null when it carries none.
+ */
+export function tokenFromAddress(text: string): string | null {
+  const pasted = text.trim();
+  const hash = pasted.indexOf('#');
+  if (hash >= 0) return tokenFromFragment(pasted.slice(hash));
+  return /^[A-Za-z0-9_-]+$/.test(pasted) ? pasted : null;
 }

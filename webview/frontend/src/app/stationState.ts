@@ -16,22 +16,20 @@ export function isDemoStation(demoFlag: boolean, stationUuid: string | null): bo
   return demoFlag || (stationUuid ?? '').startsWith('demo-');
 }
 
-export type DiscoveryEffect =
-  | { kind: 'status'; status: string }
-  | { kind: 'server-found' }
-  | { kind: 'ignore' };
+export type DiscoveryEffect = { kind: 'status'; status: string } | { kind: 'ignore' };
 
-/** What a "discovery-event" does to the server status. */
+/**
+ * What a "discovery-event" does to the server status: the station's own status, when the event
+ * carries it. A server's announcement alone is a datagram any host of the network may send: it
+ * says nothing of whether the station reaches its server, which the station itself tells.
+ */
 export function discoveryEffect(payload: unknown): DiscoveryEffect {
   if (!payload || typeof payload !== 'object') return { kind: 'ignore' };
   const event = payload as { status?: unknown; type?: unknown };
   if (typeof event.status === 'string' && event.status !== '') {
     return { kind: 'status', status: event.status };
   }
-  if (event.type === 'server-found') return { kind: 'server-found' };
   return { kind: 'ignore' };
 }
 
-/** A server found by discovery counts as connected for this long without a new sighting. */
-export const DISCOVERY_HOLD_MS = 10_000;
 export const TOAST_MS = 3_000;

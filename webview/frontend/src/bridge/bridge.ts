@@ -25,6 +25,12 @@ export interface DesktopBridge {
    * happened before can be asked for without a gap.
    */
   on(event: string, handler: (payload: unknown) => void, listening?: () => void): () => void;
+  /**
+   * Follows the page's event stream: `true` every time it opens again after it was lost (the
+   * events sent meanwhile never reached the page), `false` when it is lost. Answers the function
+   * that stops following.
+   */
+  stream(listener: (open: boolean) => void): () => void;
   /** A known channel, with its argument and reply types from the channel map. */
   invoke<C extends InvokeChannel>(channel: C, ...args: ChannelArgs<C>): Promise<ChannelReply<C>>;
   /**
@@ -123,7 +129,9 @@ export function createBridge(
     };
   };
 
-  return Object.freeze({ runtime: 'webview' as const, send, on, invoke: invoke as DesktopBridge['invoke'] });
+  const stream = (listener: (open: boolean) => void): (() => void) => transport.stream(listener);
+
+  return Object.freeze({ runtime: 'webview' as const, send, on, stream, invoke: invoke as DesktopBridge['invoke'] });
 }
 
 /** Installs the bridge so that no later script can replace or remove it. */

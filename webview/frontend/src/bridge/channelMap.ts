@@ -56,6 +56,11 @@ export interface SystemPrinter {
   displayName?: string;
 }
 
+/** A file written: where it went. */
+export interface ExportReply extends ActionReply {
+  path?: string;
+}
+
 export interface PrintJobImportReply extends ActionReply {
   count?: number;
 }
@@ -79,7 +84,7 @@ export interface InvokeChannelMap {
   'updater:rollback': Channel<[backup: unknown], ActionReply | null>;
   'import-identity-file': NoArgs<ActionReply | null>;
   'offline-import': NoArgs<ActionReply | null>;
-  'offline-export': NoArgs<ActionReply | null>;
+  'offline-export': NoArgs<ExportReply | null>;
   'import-print-job-file': NoArgs<PrintJobImportReply | null>;
   'usb-export': NoArgs<ActionReply | null>;
   'usb-import': NoArgs<ActionReply | null>;
@@ -115,6 +120,10 @@ export interface InvokeChannelMap {
   'record-pack': Channel<[record: Record<string, unknown>], Record<string, unknown> | null>;
   /** What the station's pan knows of the load on it; the same payload as the "pan-load" event. */
   'get-pan-load': NoArgs<PanLoadReply | null>;
+  /** Where the working screen's automatic print labels a settled load by itself; null for nowhere. */
+  'pan-reach': Channel<[request: { reach: { overKg: number; minKg: number | null; maxKg: number | null } | null }], unknown>;
+  /** The operator closed the notice of an item the pan saw leave unlabelled. */
+  'dismiss-pan-lift': Channel<[id: number], unknown>;
   'get-unlabelled-packs': NoArgs;
   'get-last-pack-label': Channel<[], { jobId?: string; packId?: Id; packNumber?: string; createdAtMs?: number; uncertain?: boolean; held?: string; failed?: boolean; error?: string } | null>;
   'repeat-stored-label': Channel<[request: { jobId: string }], unknown>;

@@ -47,6 +47,8 @@ export const INVOKE_CHANNELS: Readonly<Record<string, string>> = Object.freeze({
   'delete-print-job': 'desktop_delete_print_job',
   'record-pack': 'desktop_record_pack',
   'get-pan-load': 'desktop_get_pan_load',
+  'pan-reach': 'desktop_pan_reach',
+  'dismiss-pan-lift': 'desktop_dismiss_pan_lift',
   'get-unlabelled-packs': 'desktop_get_unlabelled_packs',
   'get-last-pack-label': 'desktop_printer_last_pack_label',
   'repeat-stored-label': 'desktop_printer_repeat_stored_label',

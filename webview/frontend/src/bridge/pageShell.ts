@@ -4,7 +4,7 @@
 import { createBridge, type DesktopBridge, type PrintModuleLoader } from './bridge';
 import { createDesktopCommands, type DesktopCommands } from './desktopCommands';
 import { createPageTransport, type ShellTransport } from './shellTransport';
-import { createWorkPage, pageIdentity, type WorkPage } from './workPage';
+import { createWorkPage, newVisitId, pageIdentity, type WorkPage } from './workPage';
 
 const loadPrintModule: PrintModuleLoader = (name) =>
   name === 'webviewPrintOrchestrator'
@@ -31,7 +31,10 @@ export function pageShell(): PageShell {
   if (!shell) {
     // The transport tells the work of its refusals; the work claims through the transport.
     const work: WorkPage = createWorkPage(pageIdentity(sessionStore(), window), () => transport);
-    const transport: ShellTransport = createPageTransport(work.pageId, () => work.refusedHere());
+    const transport: ShellTransport = createPageTransport(work.pageId, newVisitId(), () => work.refusedHere());
+    // A page closed or reloaded says so as it goes: the station hands its work on only then, or
+    // once it has been away far longer than a lost connection takes to come back.
+    window.addEventListener('pagehide', () => transport.going());
     shell = {
       bridge: createBridge(transport, loadPrintModule),
       commands: createDesktopCommands(transport),

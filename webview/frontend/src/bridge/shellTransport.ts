@@ -2,7 +2,12 @@
 // per-launch token in a header, events arrive over one Server-Sent Events stream. The token comes
 // from the page address fragment (never sent to a server by the browser) and stays in memory.
 // Every call and the stream carry the page's own id, by which the station knows which page works
-// it (see workPage.ts).
+// it (see workPage.ts); the stream also names this visit of the page, and the page says, as it
+// unloads, that this visit goes.
+//
+// The stream reconnects by itself when it is lost; whatever the station sent meanwhile never
+// reaches the page, so the page is told of every open and every loss and reads the station
+// afresh when it is back.
 
 export interface ShellTransport {
   /** Calls a back-end command with one JSON argument object; rejects with the command's error text. */
@@ -12,10 +17,21 @@ export interface ShellTransport {
    * delivers events to this page; rejects when the event stream cannot be opened.
    */
   listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
+  /**
+   * Follows the event stream: `true` every time it opens (the first time and after every
+   * reconnect), `false` every time it is lost after it was open. Answers the function that stops
+   * following.
+   */
+  stream(listener: (open: boolean) => void): () => void;
+  /** Tells the station that this visit of the page goes (closed or reloaded); sent as the page unloads. */
+  going(): void;
 }
 
 export const TOKEN_HEADER = 'X-Morvenkast-Token';
 export const PAGE_HEADER = 'X-Morvenkast-Page';
+export const PAGE_GOING_COMMAND = 'desktop_page_going';
+/** How long a stream the browser gave up on waits before it is opened again. */
+export const STREAM_REOPEN_MS = 3_000;
 /** The station's refusal of a production call from a page that does not work it. */
 export const WORKED_ELSEWHERE_TEXT = 'Станция работает в другом окне';
 
@@ -86,6 +102,9 @@ export function unwrapEnvelope(status: number, body: string): unknown {
   throw new Error(`desktop shell answered HTTP ${status} with an unknown reply`);
 }
 
+/** EventSource.CLOSED: the browser will not reconnect the stream by itself. */
+const CLOSED = 2;
+
 type EventSourceLike = {
   onopen: ((ev: Event) => void) | null;
   onmessage: ((ev: MessageEvent) => void) | null;
@@ -102,6 +121,8 @@ export interface HttpTransportOptions {
   onEventError?: (text: string) => void;
   /** The page's own id, sent with every call and on the event stream. */
   pageId?: string | null;
+  /** This visit of the page (a reload is another visit under the same id), named on the stream. */
+  visitId?: string | null;
   /** The station refused a call because another page works it. */
   onWorkedElsewhere?: () => void;
 }
@@ -109,10 +130,27 @@ export interface HttpTransportOptions {
 export function createHttpTransport(options: HttpTransportOptions): ShellTransport {
   const { baseUrl, token } = options;
   const pageId = options.pageId ?? null;
+  const visitId = options.visitId ?? null;
   const handlers = new Map<string, Set<(payload: unknown) => void>>();
+  const followers = new Set<(open: boolean) => void>();
   let stream: EventSourceLike | null = null;
   let opened = false;
+  // Whether the stream is open now (it was opened at least once and not lost since).
+  let live = false;
+  let reopen: ReturnType<typeof setTimeout> | undefined;
   let waiting: Array<{ resolve: () => void; reject: (error: Error) => void }> = [];
+
+  const tell = (open: boolean) => {
+    if (live === open) return;
+    live = open;
+    for (const follower of [...followers]) {
+      try {
+        follower(open);
+      } catch (error) {
+        options.onEventError?.(`stream follower failed: ${String(error)}`);
+      }
+    }
+  };
 
   const dispatch = (message: MessageEvent) => {
     let parsed: { event?: unknown; payload?: unknown };
@@ -136,8 +174,10 @@ export function createHttpTransport(options: HttpTransportOptions): ShellTranspo
 
   const openStream = () => {
     if (stream) return;
+    clearTimeout(reopen);
     const page = pageId ? `&page=${encodeURIComponent(pageId)}` : '';
-    const url = `${baseUrl}ipc/events?token=${encodeURIComponent(token ?? '')}${page}`;
+    const visit = pageId && visitId ? `&visit=${encodeURIComponent(visitId)}` : '';
+    const url = `${baseUrl}ipc/events?token=${encodeURIComponent(token ?? '')}${page}${visit}`;
     const source = options.createEventSource(url);
     stream = source;
     source.onmessage = dispatch;
@@ -146,11 +186,21 @@ export function createHttpTransport(options: HttpTransportOptions): ShellTranspo
       const pending = waiting;
       waiting = [];
       pending.forEach((w) => w.resolve());
+      tell(true);
     };
     source.onerror = () => {
       // Before the first open the shell refused or is gone: the registrations fail. After it,
       // EventSource reconnects by itself and the handlers stay.
-      if (opened) return;
+      if (opened) {
+        tell(false);
+        // A stream the browser gave up on (an answer that was no event stream) is opened anew.
+        if (source.readyState === CLOSED && stream === source) {
+          source.close();
+          stream = null;
+          reopen = setTimeout(() => handlers.size > 0 && openStream(), STREAM_REOPEN_MS);
+        }
+        return;
+      }
       const pending = waiting;
       waiting = [];
       source.close();
@@ -160,10 +210,13 @@ export function createHttpTransport(options: HttpTransportOptions): ShellTranspo
   };
 
   const closeIfUnused = () => {
-    if (handlers.size > 0 || !stream) return;
+    if (handlers.size > 0) return;
+    clearTimeout(reopen);
+    if (!stream) return;
     stream.close();
     stream = null;
     opened = false;
+    live = false;
   };
 
   return {
@@ -208,11 +261,31 @@ export function createHttpTransport(options: HttpTransportOptions): ShellTranspo
         });
       });
     },
+
+    stream(listener) {
+      followers.add(listener);
+      return () => followers.delete(listener);
+    },
+
+    going() {
+      if (!token || !pageId) return;
+      const payload: Record<string, string> = { page: pageId };
+      if (visitId) payload.visit = visitId;
+      // keepalive: the request leaves although the page unloads as it is sent.
+      options
+        .fetch(`${baseUrl}ipc/${PAGE_GOING_COMMAND}`, {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json', [TOKEN_HEADER]: token, [PAGE_HEADER]: pageId },
+          body: JSON.stringify({ payload }),
+          keepalive: true,
+        })
+        .catch(() => undefined);
+    },
   };
 }
 
 /** The transport of this page: same origin as the page, token from its fragment. */
-export function createPageTransport(pageId: string, onWorkedElsewhere: () => void): ShellTransport {
+export function createPageTransport(pageId: string, visitId: string, onWorkedElsewhere: () => void): ShellTransport {
   return createHttpTransport({
     baseUrl: `${window.location.origin}/`,
     token: tokenFromFragment(window.location.hash),
@@ -220,6 +293,7 @@ export function createPageTransport(pageId: string, onWorkedElsewhere: () => voi
     createEventSource: (url) => new EventSource(url),
     onEventError: (text) => console.error(`[WebviewBridge] ${text}`),
     pageId,
+    visitId,
     onWorkedElsewhere,
   });
 }

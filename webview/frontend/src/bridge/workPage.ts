@@ -50,6 +50,11 @@ function randomId(): string {
   return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
+/** The id of this visit of the page: every load, a reload too, has its own. */
+export function newVisitId(): string {
+  return randomId();
+}
+
 /**
  * This page's id. The mark that a live page holds it is cleared as the page goes (a reload, a
  * close): one that finds the mark set is a copy of a live tab and takes a new id.

@@ -1,7 +1,8 @@
 // Operator login: large touch cards of the station's active operators; a PIN on the keypad
-// where the operator has one. The back end checks the PIN.
+// where the operator has one. The back end checks the PIN. Выйти stops the station from here
+// too, as the sidebar's exit does once an operator is in.
 
-import { Loader2, RefreshCw, User, Users } from 'lucide-react';
+import { Loader2, LogOut, RefreshCw, User, Users } from 'lucide-react';
 import { lazy, Suspense, useCallback, useEffect, useState } from 'react';
 import { desktopBridge } from '../bridge/pageShell';
 import { useTexts } from '../i18n/useTexts';
@@ -128,6 +129,10 @@ export function LoginScreen({ onContinueWithout }: { onContinueWithout: () => vo
             </button>
           </div>
         )}
+        <button type="button" data-testid="login-exit" className="flex h-12 items-center justify-center gap-2 px-6 font-semibold text-red-600 dark:text-red-400" onClick={() => desktopBridge()?.send('quit-app')}>
+          <LogOut size={18} />
+          {t('operator.exit')}
+        </button>
       </div>
       {pinFor && (
         <Suspense fallback={<Loader2 className="animate-spin" />}>

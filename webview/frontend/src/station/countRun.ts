@@ -4,7 +4,7 @@
 
 import { type BoxCloseResult, closeBoxAndLabel, labelClosedBox } from './boxClose';
 import { buildLabelData, nextBoxNumber } from './labelData';
-import { applyRecordAnswer, closedBoxOf, packRecord, printLabelOutcome, type LabelPrintOutcome } from './packPrint';
+import { applyRecordAnswer, BoxElsewhereRefused, boxElsewhereOf, closedBoxOf, packRecord, printLabelOutcome, type LabelPrintOutcome } from './packPrint';
 import { recordPackJobKey } from '../print/orchestration/recordAndPrint';
 import type { Counters, Invoke, JsonObject, LastLabel, StationSnapshot } from './stationTypes';
 
@@ -68,6 +68,10 @@ export async function runCountRun(deps: CountRunDeps, plan: CountRunPlan): Promi
         const record = packRecord(snapshot, data, plan.fixedKg, boxNumber);
         if (!(await settle()) || deps.stopRequested()) break;
         const reply = await invoke('record-pack', record);
+        // Beside another product's open box nothing was recorded: the run stops and the
+        // operator is asked about that box.
+        const elsewhere = boxElsewhereOf(reply);
+        if (elsewhere) throw new BoxElsewhereRefused(elsewhere);
         if (reply?.success !== true) throw new Error(RUN_RECORD_FAILED);
         const applied = applyRecordAnswer(local, data, reply);
         const jobIdempotencyKey = recordPackJobKey(reply.packId);

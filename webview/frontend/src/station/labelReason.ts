@@ -13,6 +13,8 @@ export function heldByQueue(cause: string | undefined): boolean {
 const CAUSES: ReadonlyArray<[RegExp, string]> = [
   [QUEUE_HELD, 'ws.labelReason.queueHeld'],
   [/connection refused|os error 111|econnrefused/i, 'ws.labelReason.refused'],
+  // The printer refused or missed a connection a moment ago, and the station did not try it again yet.
+  [/\bunreachable\b|failing fast|os error 113|os error 101/i, 'ws.labelReason.unreachable'],
   [/timed? ?out|os error 110|etimedout/i, 'ws.labelReason.timeout'],
   [/reset|broken pipe|os error 104|os error 32|closed|disconnected/i, 'ws.labelReason.dropped'],
   [/resolve|no such host|name or service|host must/i, 'ws.labelReason.address'],

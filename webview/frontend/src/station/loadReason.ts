@@ -2,7 +2,7 @@
 // read by the automatic print (it prints only on "print") and by the words beside the weight
 // (the badge and the line under it), so the screen never says one thing and does another.
 
-import type { PanLoad, PanPack } from './panLoad';
+import { type PanKnows, panKnows, type PanLoad, type PanPack } from './panLoad';
 import { PRINT_THRESHOLD_KG } from './scaleReading';
 import { isStoppedStatus, type PrinterStatus } from './usePrinterState';
 
@@ -54,8 +54,14 @@ export interface LoadReason {
   loaded: boolean;
   /** The load's pack, with "has-pack". */
   pack?: PanPack;
-  /** With "has-pack": the weight now is probably another item than the pack's. */
-  likelyOther?: boolean;
+  /**
+   * With "has-pack": what the station knows of the item now: probably the one recorded (to be
+   * taken off), perhaps it or another (a hand was at it, or it lay there at the start), or more
+   * than it. Every word beside the weight says this one answer.
+   */
+  knows?: PanKnows;
+  /** With "has-pack": it lay there at the start or when the scale came back. */
+  foundAt?: PanLoad['foundAt'];
 }
 
 /** What the screen holds when the reason is asked: one reading, the pan's answer and the screen's state. */
@@ -93,7 +99,9 @@ export interface LoadFacts {
 export function loadReason(f: LoadFacts): LoadReason {
   const loaded = f.active && f.connected && f.weighed && f.grossKg > PRINT_THRESHOLD_KG && f.pan !== null && f.pan.loaded;
   const kind = reasonKind(f, loaded);
-  return kind === 'has-pack' ? { kind, loaded, pack: f.pan!.pack!, likelyOther: f.pan!.likely === 'other' } : { kind, loaded };
+  if (kind !== 'has-pack') return { kind, loaded };
+  const pan = f.pan!;
+  return { kind, loaded, pack: pan.pack!, knows: panKnows(pan), foundAt: pan.foundAt ?? (pan.beforeStart ? 'start' : null) };
 }
 
 function reasonKind(f: LoadFacts, loaded: boolean): LoadReasonKind {
@@ -144,6 +152,9 @@ const BADGES: Partial<Record<LoadReasonKind, string>> = {
 /** The automatic print's badge: what it waits for, or plain "auto-print" while it is armed. */
 export function reasonBadge(reason: LoadReason): { key: string; tone: BadgeTone } {
   if (WAITS_FOR_OPERATOR.has(reason.kind)) return { key: 'ws.autoPrint.operator', tone: 'warn' };
+  // "Take it off" only of an item the station knows to have its label; of one it cannot tell, or
+  // more than it, the operator is to look.
+  if (reason.kind === 'has-pack' && reason.knows !== 'labelled') return { key: 'ws.autoPrint.operator', tone: 'warn' };
   const key = BADGES[reason.kind];
   if (!key) return { key: 'ws.autoPrintActive', tone: 'idle' };
   return { key, tone: reason.kind === 'has-pack' ? 'idle' : 'warn' };
@@ -153,8 +164,11 @@ export function reasonBadge(reason: LoadReason): { key: string; tone: BadgeTone 
 export function reasonLine(reason: LoadReason, button: string): { key: string; values?: Record<string, string> } | null {
   if (!reason.loaded) return null;
   switch (reason.kind) {
-    case 'has-pack':
-      return { key: reason.likelyOther ? 'ws.pan.hasPackOther' : 'ws.pan.hasPack', values: { num: reason.pack?.number ?? '', button } };
+    case 'has-pack': {
+      const values = { num: reason.pack?.number ?? '', button };
+      if (reason.foundAt) return { key: reason.foundAt === 'scale-return' ? 'ws.pan.hasPackScaleReturn' : 'ws.pan.hasPackStart', values };
+      return { key: reason.knows === 'more' ? 'ws.pan.hasPackOther' : reason.knows === 'unsure' ? 'ws.pan.hasPackUnsure' : 'ws.pan.hasPack', values };
+    }
     case 'found-start':
       return { key: 'ws.pan.beforeStart', values: { button } };
     case 'found-scale-return':

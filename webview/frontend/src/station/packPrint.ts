@@ -82,6 +82,41 @@ export class ProductChanged extends Error {
   }
 }
 
+/** Another product's open box, beside which the station records nothing (one open box at a time). */
+export interface BoxElsewhere {
+  boxId: number | string;
+  boxNumber: string;
+  productId: number | string;
+  /** The catalogue's name; for a product the catalogue no longer has, the name the records know, or ''. */
+  productName: string;
+  inCatalogue: boolean;
+  packs: number;
+  /** The screen that keeps its product ("weighing", "fixed_weight"), or null when none does. */
+  screen: string | null;
+}
+
+/** The station refused the record: another product's box is open. Nothing was recorded. */
+export class BoxElsewhereRefused extends Error {
+  constructor(readonly box: BoxElsewhere) {
+    super(`box ${box.boxNumber} of another product is open: nothing was recorded`);
+  }
+}
+
+/** The open box of another product a record was refused beside, from the station's answer, or null. */
+export function boxElsewhereOf(answer: unknown): BoxElsewhere | null {
+  const box = isObject(answer) ? answer.boxElsewhere : null;
+  if (!isObject(box) || (typeof box.boxId !== 'number' && typeof box.boxId !== 'string')) return null;
+  return {
+    boxId: box.boxId,
+    boxNumber: String(box.boxNumber ?? ''),
+    productId: typeof box.productId === 'number' || typeof box.productId === 'string' ? box.productId : 0,
+    productName: typeof box.productName === 'string' ? box.productName : '',
+    inCatalogue: box.inCatalogue === true,
+    packs: Number.isFinite(Number(box.packs)) ? Number(box.packs) : 0,
+    screen: typeof box.screen === 'string' ? box.screen : null,
+  };
+}
+
 /** The pack record of the station for a label about to be printed. */
 export function packRecord(snapshot: StationSnapshot, data: JsonObject, gross: number, boxNumber: string): JsonObject {
   let barcode: { value: string; spec?: JsonObject };
@@ -211,6 +246,8 @@ export async function recordAndPrintPack(
   const answer = isObject(reply) ? reply : {};
   const refusal = panRefusalOf(answer);
   if (refusal) throw new PanRefused(refusal);
+  const elsewhere = boxElsewhereOf(answer);
+  if (elsewhere) throw new BoxElsewhereRefused(elsewhere);
   if (answer.productRefused === true) throw new ProductChanged((answer.chosenProduct as number | string | null | undefined) ?? null);
   // Another live pack has the number: said in the station's words, so the screen knows its counters are stale.
   if (answer.success !== true) throw new Error(isNumberTaken(answer.error) ? String(answer.error) : RECORD_FAILED);

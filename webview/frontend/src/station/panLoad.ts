@@ -19,6 +19,24 @@ export type PanFoundAt = 'start' | 'scale-return';
 /** Whether the reading now is, by the scale's own division, probably the item of the load's pack or another one. */
 export type PanLikely = 'same' | 'other';
 
+/** A load that settled where the automatic print would have labelled it and left the pan with no pack: told until closed. */
+export interface PanLift {
+  id: number;
+  /** Its settled gross, kg. */
+  kg: number;
+}
+
+/**
+ * Where the automatic print of the screen shown labels a settled load by itself, as the station
+ * keeps it while the page is away: a reading over `overKg` (tare alone is no pack), within the
+ * screen's window of gross weights where it has one.
+ */
+export interface PanReach {
+  overKg: number;
+  minKg: number | null;
+  maxKg: number | null;
+}
+
 export interface PanLoad {
   loaded: boolean;
   seenEmpty: boolean;
@@ -75,11 +93,21 @@ export function parsePanLoad(value: unknown): PanLoad | null {
   };
 }
 
+/** The items the pan saw leave unlabelled, in its answer or event (none where it does not say). */
+export function panLiftsOf(value: unknown): PanLift[] {
+  if (!isObject(value) || !Array.isArray(value.liftedUnlabelled)) return [];
+  return value.liftedUnlabelled.flatMap((lift: unknown) => {
+    if (!isObject(lift) || typeof lift.id !== 'number') return [];
+    const kg = kgOf(lift.kg);
+    return kg === null ? [] : [{ id: lift.id, kg }];
+  });
+}
+
 /** The pan's refusal in a record answer, or null when the answer is none. */
 export function panRefusalOf(answer: unknown): PanRefusal | null {
   if (!isObject(answer) || answer.success === true) return null;
   const pack = panPack(answer.panPack) ?? panPack(answer.pack);
-  const known = { nowKg: kgOf(answer.nowKg), likely: likelyOf(answer.likely) };
+  const known = { nowKg: kgOf(answer.nowKg), likely: likelyOf(answer.likely), foundAt: foundAtOf(answer.foundAt) };
   if (typeof answer.panRefused === 'string' && REASONS.has(answer.panRefused)) return { reason: answer.panRefused as PanRefusalReason, pack, ...known };
   // A refusal naming only the pack is one of a load that has it.
   return pack ? { reason: 'has-pack', pack, ...known } : null;
@@ -92,14 +120,15 @@ export function panHoldsPack(pan: PanLoad | null, packId: number | string | unde
 
 /**
  * Whether the line of the last printed label stands beside the load: not beside a load without a
- * pack of its own, nor beside one whose pack is another than the last printed pack (it would
- * read as this item's label).
+ * pack of its own, nor beside one whose pack is another than the last printed pack, nor beside
+ * one the station cannot tell to be the labelled item (it would read as this item's label).
  */
 export function lastPrintedShown(pan: PanLoad | null, last: { kind: 'pack' | 'box'; packId?: number | string } | null): boolean {
   if (!last) return false;
   if (!pan || !pan.loaded) return true;
   if (!pan.pack) return false;
-  return last.kind === 'box' || panHoldsPack(pan, last.packId);
+  if (last.kind === 'box') return true;
+  return panHoldsPack(pan, last.packId) && panKnows(pan) === 'labelled';
 }
 
 /**
@@ -118,11 +147,29 @@ export function shownKg(kg: number, t: Texts): string {
   return kg.toFixed(3).replace('.', t('ws.pan.decimal'));
 }
 
+/** What the station knows of a load that has its pack: probably the item recorded, perhaps it or not, or more than it. */
+export type PanKnows = 'labelled' | 'unsure' | 'more';
+
+/**
+ * A load found after a gap (the start, the scale's return) was not watched since its pack, and
+ * one a hand was at may be another item of the same weight: the station says only what it knows.
+ */
+export function panKnows(pan: { likely: PanLikely | null; foundAt?: PanFoundAt | null; beforeStart?: boolean }): PanKnows {
+  if (pan.foundAt || pan.beforeStart || pan.likely === null) return 'unsure';
+  return pan.likely === 'same' ? 'labelled' : 'more';
+}
+
 /**
  * The question before another pack of a load that has had one: the pack, the gross it was
- * recorded at and the reading now, where the station says them.
+ * recorded at and the reading now, where the station says them, where the load was found after a
+ * gap, and which item it probably is.
  */
-export function panQuestionText(pack: PanPack, nowKg: number | null, t: Texts): string {
-  if (pack.grossKg === null || nowKg === null) return t('ws.pan.askPlain', { num: pack.number });
-  return t('ws.pan.ask', { num: pack.number, was: shownKg(pack.grossKg, t), now: shownKg(nowKg, t) });
+export function panQuestionText(pack: PanPack, nowKg: number | null, t: Texts, known: { likely?: PanLikely | null; foundAt?: PanFoundAt | null } = {}): string {
+  const found = known.foundAt ?? null;
+  const weights = pack.grossKg !== null && nowKg !== null;
+  const key = found === 'start' ? 'ws.pan.askStart' : found === 'scale-return' ? 'ws.pan.askScaleReturn' : 'ws.pan.ask';
+  const asked = weights ? t(key, { num: pack.number, was: shownKg(pack.grossKg!, t), now: shownKg(nowKg!, t) }) : t(found ? `${key}Plain` : 'ws.pan.askPlain', { num: pack.number });
+  const knows = panKnows({ likely: known.likely ?? null, foundAt: found });
+  const likely = knows === 'labelled' ? t('ws.pan.likelySame') : knows === 'more' ? t('ws.pan.likelyOther') : t('ws.pan.likelyUnknown', { num: pack.number });
+  return `${asked}\n${likely}`;
 }

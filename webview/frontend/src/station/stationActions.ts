@@ -4,9 +4,11 @@
 import { type BoxCloseResult, closeBoxAndLabel, labelClosedBox } from './boxClose';
 import { printPalletSheet } from './palletSheet';
 import { nextBoxNumber, nextPackNumber } from './labelData';
-import { type LabelPrintOutcome, type PackPrintResult, PanRefused, printLabelOutcome, ProductChanged, recordAndPrintPack, repeatPackLabel } from './packPrint';
+import { type BoxElsewhere, BoxElsewhereRefused, type LabelPrintOutcome, type PackPrintResult, PanRefused, printLabelOutcome, ProductChanged, recordAndPrintPack, repeatPackLabel } from './packPrint';
 import { isNumberTaken, type PanRefusal, type PanRequest } from './panLoad';
-import type { LastLabel } from './stationTypes';
+import { type LastLabel, NO_LABELS, type StationProduct } from './stationTypes';
+import { loadProductLabels } from './productLabels';
+import { isObject } from '../shared/json';
 import { holdText, labelKind, labelName } from './labelName';
 import { labelCutShort, labelReasonKey, labelTemplateCause, refusalKind, shownRefusal } from './labelReason';
 import { notePackLabelRefusal } from './unlabelledPacks';
@@ -116,7 +118,7 @@ function boxNotClosedText(s: Pick<Station, 't'>, boxNumber: string, close: BoxCl
  * Tells what became of a closed box's label, naming it: printed (the last label), held by the
  * printer, maybe on paper, or not sent.
  */
-async function reportBoxLabel(s: Station, close: BoxCloseResult): Promise<void> {
+async function reportBoxLabel(s: Station, close: BoxCloseResult, product: StationProduct | null = s.product): Promise<void> {
   const label = close.lastLabel;
   if (!label || !close.labelPrint) return;
   s.setLastLabel(label);
@@ -129,7 +131,7 @@ async function reportBoxLabel(s: Station, close: BoxCloseResult): Promise<void> 
   if (result.refused) {
     // Refused before the printer (its template, or a value it carries): the printer is not blamed,
     // and Повтор says why rather than trying again.
-    const cause = labelTemplateCause(s.product?.templates_box_label, s.product?.name, result.reason ?? '');
+    const cause = labelTemplateCause(product?.templates_box_label, product?.name, result.reason ?? '');
     s.setLastLabel({ ...label, refused: cause });
     s.setAlert({ subject, text: s.t(refusalKind(cause) === 'content' ? 'ws.boxLabelContentRefused' : 'ws.boxLabelRefused'), cause: shownRefusal(cause, s.t) });
     return;
@@ -225,6 +227,13 @@ export async function printPackAndCount(s: Station, gross: number, options: Pack
       s.setAlert(s.t('ws.productChanged'));
       return false;
     }
+    if (error instanceof BoxElsewhereRefused) {
+      // One open box at a time: the operator is asked to close that box here, whichever press
+      // or automatic print met it, since nothing of this product records until it is closed.
+      void s.readCounters();
+      s.setBoxElsewhere(error.box);
+      return false;
+    }
     if (error instanceof PanRefused || isNumberTaken(error)) {
       notRecorded(s, error, options, request, nextPackNumber(snapshot));
       return false;
@@ -282,25 +291,77 @@ export async function closeBoxByHand(s: Station, emptyKey = 'ws.emptyBox'): Prom
   await reportBoxLabel(s, close);
 }
 
+/** The catalogue's row of the product of another product's open box, found by its name; null when it has none. */
+async function productOfBox(s: Station, box: BoxElsewhere): Promise<StationProduct | null> {
+  if (!box.inCatalogue) return null;
+  const same = (row: unknown) => isObject(row) && String(row.id) === String(box.productId);
+  const known = s.products.find(same);
+  if (known) return known;
+  try {
+    const rows = await s.invoke('get-products', box.productName);
+    const found = Array.isArray(rows) ? rows.find(same) : undefined;
+    return (found as StationProduct | undefined) ?? null;
+  } catch (error) {
+    console.error('[station] get-products failed:', error);
+    return null;
+  }
+}
+
+/**
+ * The way out of a record refused beside another product's open box: that box is closed here,
+ * by the operator's answer, with the count and weight of its own packs and the label of its own
+ * product (none when the catalogue no longer has that product: its label cannot be drawn). The
+ * screen's product records again at the next press.
+ */
+export async function closeBoxElsewhere(s: Station, box: BoxElsewhere): Promise<void> {
+  const snapshot = s.snapshot();
+  if (!snapshot) return;
+  const product = await productOfBox(s, box);
+  const labels = product ? await loadProductLabels(s.invoke, product) : NO_LABELS;
+  const counters = await s.store.readCounters(box.productId);
+  const batch = (box.screen ? s.store.get().batches.get(box.screen) : undefined) ?? '';
+  const boxSnapshot = { ...snapshot, product: product ?? snapshot.product, labels, counters, batch };
+  const close = await closeBoxAndLabel(s.invoke, boxSnapshot, { boxId: box.boxId, boxNumber: box.boxNumber, labelCount: Number(product?.close_box_counter ?? 0) || 0, batch }, s.boxPrinter);
+  void s.readCounters();
+  if (!close.closed) {
+    s.setAlert(boxNotClosedText(s, box.boxNumber, close));
+    return;
+  }
+  if (!product) {
+    s.setAlert(s.t('ws.boxElsewhere.closedWithoutLabel', { num: box.boxNumber }));
+    return;
+  }
+  s.showToast(s.t('ws.boxElsewhere.closed', { num: box.boxNumber }));
+  if (close.printerMissing) s.setAlert(printerNotSetUpText(s, 'boxPrinter'));
+  await reportBoxLabel(s, close, product);
+}
+
 /** Why Повтор cannot print a refused label: its template, or a value it carries. */
 function repeatRefusedText(s: Pick<Station, 't'>, refusal: string): string {
   return s.t(refusalKind(refusal) === 'content' ? 'ws.repeatContentRefused' : 'ws.repeatRefused');
 }
 
-/** The question Повтор puts before it prints: the label may be on paper, or the printer holds it. */
-export type ReprintQuestion = 'ask' | 'ask-held';
+/**
+ * The question Повтор puts before it prints: the label may be on paper, the printer holds it,
+ * or the printer that held it has answered ready since (it lets out what it held: the label
+ * should have come out).
+ */
+export type ReprintQuestion = 'ask' | 'ask-held' | 'ask-released';
 
 /**
  * What Повтор does with the last label: nothing to repeat, a printer to set up first, a label
  * whose print was not confirmed (it may be on paper already: the operator is asked first), a
  * label the printer holds (it prints once the printer is ready, so a repeat is a second copy:
- * asked first too), or print at once.
+ * asked first too) or held until the chip's printer answered ready (asked as one that should be
+ * on paper), or print at once. The chip reads ready only on an answer asked after the label was
+ * held: the hold set it stopped.
  */
-export function reprintStep(s: Pick<Station, 'lastLabel' | 'packPrinter'>): 'no-label' | 'refused' | 'no-printer' | ReprintQuestion | 'print' {
+export function reprintStep(s: Pick<Station, 'lastLabel' | 'packPrinter'> & Partial<Pick<Station, 'printerStatus'>>): 'no-label' | 'refused' | 'no-printer' | ReprintQuestion | 'print' {
   if (!s.lastLabel) return 'no-label';
   if (s.lastLabel.refused) return 'refused';
   if (!s.packPrinter) return 'no-printer';
-  if (s.lastLabel.held) return 'ask-held';
+  // The chip is the pack printer's: only a pack label's hold is known let out by it.
+  if (s.lastLabel.held) return s.printerStatus === 'ready' && labelKind(s.lastLabel) === 'pack' ? 'ask-released' : 'ask-held';
   return s.lastLabel.unconfirmed ? 'ask' : 'print';
 }
 
@@ -340,7 +401,7 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
     s.setAlert(printerNotSetUpText(s, 'packPrinter'));
     return null;
   }
-  if ((step === 'ask' || step === 'ask-held') && !confirmed) return step;
+  if ((step === 'ask' || step === 'ask-held' || step === 'ask-released') && !confirmed) return step;
   const label = s.lastLabel!;
   await s.probed();
   // A pack label is repeated by the station, which knows its newest label and what is on its way.

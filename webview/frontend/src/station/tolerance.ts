@@ -15,6 +15,13 @@ export function weightInRange(weightKg: number, product: StationProduct | null):
   return weightGrams >= grams(product.min_weight_grams) && (max <= 0 || weightGrams <= max);
 }
 
+/** The same window in kg, for the station to keep where the screen prints by itself; no bound where the product sets none. */
+export function toleranceWindow(product: StationProduct): { minKg: number | null; maxKg: number | null } {
+  const min = grams(product.min_weight_grams);
+  const max = grams(product.max_weight_grams);
+  return { minKg: min > 0 ? min / 1000 : null, maxKg: max > 0 ? max / 1000 : null };
+}
+
 export function fixedWeightKg(product: StationProduct): number {
   return grams(product.fixed_weight_grams) / 1000;
 }

@@ -16,12 +16,12 @@
 import { useEffect, useRef, useState } from 'react';
 import { useDialogOpen, useDialogOpenNow } from '../dialogs/openDialogs';
 import { type LoadFacts, loadReason } from './loadReason';
-import type { PanLoad, PanPack, PanRefusal, PanRequest } from './panLoad';
+import type { PanFoundAt, PanLikely, PanLoad, PanPack, PanReach, PanRefusal, PanRequest } from './panLoad';
 import { printerNotSetUpText } from './stationActions';
 import { isStoppedStatus } from './usePrinterState';
 import { automaticPrintStep, autoPrintAllowed, PRINT_THRESHOLD_KG } from './scaleReading';
 import type { Station } from './useStation';
-import { netPackWeight } from './weights';
+import { netPackWeight, packTareGrams } from './weights';
 
 /** How often a stopped pack printer is asked again: the native station's pace for a printer not ready. */
 export const STOPPED_PRINTER_ASK_MS = 5_000;
@@ -39,11 +39,35 @@ export interface PanQuestion {
   pack: PanPack;
   /** The reading when the station refused, gross kg (null when it did not say). */
   nowKg: number | null;
+  /** Which item it probably is, and where the load was found after a gap, as the station says. */
+  likely: PanLikely | null;
+  foundAt: PanFoundAt | null;
   recordAnother: () => void;
   cancel: () => void;
 }
 
-export function usePackPrinting(s: Station, printPack: PrintPack, autoAllowed: boolean) {
+/**
+ * The window of gross weights within which the screen prints a settled load by itself (a fixed
+ * weight's tolerance), `{}` for none; null where the screen prints nothing by itself.
+ */
+export type ReachWindow = { minKg?: number | null; maxKg?: number | null } | null;
+
+/**
+ * Where this screen's automatic print labels a settled load by itself now, for the station to
+ * keep while the page is away; undefined while the page does not know it yet (settings, the
+ * product's data or the scale's source still on their way), when it says nothing.
+ */
+export function panReach(s: Station, window: ReachWindow): PanReach | null | undefined {
+  if (s.printerSettings === null || (s.scaleSource === 'unknown' && !s.demo)) return undefined;
+  if (!s.autoPrintOnStable || !autoPrintAllowed(s.scaleSource, s.demo) || window === null) return null;
+  if (!s.product) return null;
+  if (!s.productDataReady) return undefined;
+  const snapshot = s.snapshot();
+  if (!snapshot || !s.labels.packDoc || !s.packPrinter || isStoppedStatus(s.printerStatus)) return null;
+  return { overKg: Math.max(packTareGrams(snapshot) / 1000, PRINT_THRESHOLD_KG), minKg: window.minKg ?? null, maxKg: window.maxKg ?? null };
+}
+
+export function usePackPrinting(s: Station, printPack: PrintPack, autoAllowed: boolean, reachWindow: ReachWindow = {}) {
   const printingRef = useRef(false);
   const [printing, setPrinting] = useState(false);
   const toldNoPrinterRef = useRef(false);
@@ -138,6 +162,16 @@ export function usePackPrinting(s: Station, printPack: PrintPack, autoAllowed: b
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [reason.kind, butForPrinter, s.stableCount, s.pan]);
 
+  // The station keeps where this screen prints by itself, also while the page is away: an item
+  // that settled within it and left the pan unlabelled is told on whichever page works then.
+  const reach = s.active ? panReach(s, reachWindow) : undefined;
+  const reachKey = reach === undefined ? null : JSON.stringify(reach);
+  useEffect(() => {
+    if (reachKey === null) return;
+    s.invoke('pan-reach', { reach: JSON.parse(reachKey) as PanReach | null }).catch((error: unknown) => console.error('[station] pan-reach failed:', error));
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [reachKey]);
+
   // Beside a printer the chip shows stopped the printer is asked again at the native station's
   // pace, so one freed since is shown ready and the load waiting beside it prints.
   const stopped = s.active && hasPackPrinter && isStoppedStatus(s.printerStatus);
@@ -152,6 +186,8 @@ export function usePackPrinting(s: Station, printPack: PrintPack, autoAllowed: b
     ? {
         pack: asked.pack,
         nowKg: asked.nowKg ?? null,
+        likely: asked.likely ?? null,
+        foundAt: asked.foundAt ?? null,
         recordAnother: () => {
           setAsked(null);
           void run('confirmed');

@@ -4,11 +4,13 @@
 // when no event came after it was asked, for that event is as new as the answer or newer; an
 // answer that says what the screen knows already keeps the screen's own object, so the
 // automatic print, which tries each answer of the pan once, does not take it for a new one. The
-// reading in the answer is not kept up to date by this: the screen's own reading is newer.
+// reading in the answer is not kept up to date by this: the screen's own reading is newer. The
+// items the pan saw leave unlabelled come with every answer and are kept apart, so a notice
+// coming or going is no new answer for the automatic print.
 
 import { useCallback, useRef, useState } from 'react';
 import type { DesktopBridge } from '../bridge/bridge';
-import { type PanLoad, parsePanLoad } from './panLoad';
+import { type PanLift, type PanLoad, panLiftsOf, parsePanLoad } from './panLoad';
 import type { Invoke } from './stationTypes';
 
 function samePan(a: PanLoad | null, b: PanLoad): boolean {
@@ -29,20 +31,28 @@ function samePan(a: PanLoad | null, b: PanLoad): boolean {
   );
 }
 
+function sameLifts(a: PanLift[], b: PanLift[]): boolean {
+  return a.length === b.length && a.every((lift, i) => lift.id === b[i].id && lift.kg === b[i].kg);
+}
+
 export function usePanLoad(invoke: Invoke) {
   const [pan, setPan] = useState<PanLoad | null>(null);
+  const [lifted, setLifted] = useState<PanLift[]>([]);
   const eventsHeard = useRef(0);
   const questionsAsked = useRef(0);
 
   const take = useCallback((value: unknown) => {
     const next = parsePanLoad(value);
-    if (next) setPan((current) => (samePan(current, next) ? current : next));
+    if (!next) return;
+    setPan((current) => (samePan(current, next) ? current : next));
+    const lifts = panLiftsOf(value);
+    setLifted((current) => (sameLifts(current, lifts) ? current : lifts));
   }, []);
 
-  const queryPan = useCallback(() => {
+  const queryPan = useCallback((): Promise<void> => {
     const question = ++questionsAsked.current;
     const heard = eventsHeard.current;
-    invoke('get-pan-load')
+    return invoke('get-pan-load')
       .then((answer) => {
         if (question === questionsAsked.current && heard === eventsHeard.current) take(answer);
       })
@@ -63,5 +73,5 @@ export function usePanLoad(invoke: Invoke) {
     [queryPan, take],
   );
 
-  return { pan, queryPan, follow };
+  return { pan, lifted, queryPan, follow };
 }

@@ -98,11 +98,17 @@ export function usePrinterState(invoke: Invoke) {
   const boxPrinter = isConfigured(printerSettings?.boxPrinter as JsonObject | undefined) ? (printerSettings!.boxPrinter as JsonObject) : null;
   const autoPrintOnStable = printerSettings?.autoPrintOnStable !== false;
 
-  const loadPrinterSettings = useCallback(() => {
-    invoke('get-printer-config')
-      .then((settings) => isObject(settings) && setPrinterSettings(settings))
-      .catch((error) => console.error('[station] get-printer-config failed:', error));
-  }, [invoke]);
+  // Settings read again as they were keep the screen's object: the printers are warmed up and
+  // asked when the settings change, not whenever they are read.
+  const loadPrinterSettings = useCallback(
+    (): Promise<void> =>
+      invoke('get-printer-config')
+        .then((settings) => {
+          if (isObject(settings)) setPrinterSettings((current) => (current && JSON.stringify(current) === JSON.stringify(settings) ? current : settings));
+        })
+        .catch((error) => console.error('[station] get-printer-config failed:', error)),
+    [invoke],
+  );
 
   /**
    * The chip is the printer's state as it last answered: asked again when the operator acts beside
@@ -169,14 +175,19 @@ export function usePrinterState(invoke: Invoke) {
     // warm-up and question (the page's own when it began them at start under these settings).
     void invoke('print:prepare').catch((error) => console.error('[station] label drawing could not be prepared:', error));
     const { warmed: warming, report } = pagePrinterStart.take(invoke, printerSettings);
+    // A check that ends without the printer's word leaves its state unknown, not still asked.
+    const unanswered = () => setShownStatus((current) => (current === 'unknown' ? 'unknown-state' : current));
     warming
       .then(async (status) => {
-        if (status === undefined) return;
+        if (status === undefined) return unanswered();
         const answer = await report;
         answered.current = isObject(answer) && answer.supportsBidirectionalStatus === true;
         setShownStatus(chipStatus(status, answer));
       })
-      .catch((error) => console.error('[station] printer warm-up failed:', error));
+      .catch((error) => {
+        console.error('[station] printer warm-up failed:', error);
+        unanswered();
+      });
     const warmed: Promise<void> = warming.then(
       () => undefined,
       () => undefined,

@@ -102,11 +102,11 @@ export function useScale(
     [options.textReadings],
   );
 
-  /** Asks for the status and the reading the scale shows now, and shows them. */
-  const queryReading = useCallback(() => {
+  /** Asks for the status and the reading the scale shows now, and shows them; settles once shown. */
+  const queryReading = useCallback((): Promise<void> => {
     const question = ++questionsAsked.current;
     const heard = eventsHeard.current;
-    invoke('get-scale-reading')
+    return invoke('get-scale-reading')
       .then((now) => {
         if (question !== questionsAsked.current || heard !== eventsHeard.current || !now) return;
         if (typeof now.status !== 'string' || now.status === '') return;
@@ -158,5 +158,17 @@ export function useScale(
   /** The screen's tab was left: the reading it shows may be old when the operator comes back. */
   const forgetReading = useCallback(() => setWeighed(false), []);
 
-  return { weightText, weight, stable, stableCount, weighed, forgetReading, queryReading, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus, follow };
+  /**
+   * The page lost its event stream: readings sent from now on do not reach it, so the one it shows
+   * may be older than the station's by any moment. It shows none, and nothing is recorded at it,
+   * until the reading is asked again.
+   */
+  const readingsLost = useCallback(() => {
+    questionsAsked.current += 1;
+    setWeightText('—');
+    setStable(false);
+    setWeighed(false);
+  }, []);
+
+  return { weightText, weight, stable, stableCount, weighed, forgetReading, queryReading, readingsLost, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus, follow };
 }

@@ -2,7 +2,8 @@
 // product with its labels and counters, batch and marking date, the alert and the toast. Each
 // concern lives in its own hook; this one composes them, and owns the start-up questions and the
 // event subscriptions so that their order stays one screen's. Events are followed while the
-// screen exists; readings only count while its tab is shown.
+// screen exists; readings only count while its tab is shown. Whenever the page's event stream
+// comes back after it was lost, the screen reads the station afresh (`refreshFromStation`).
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { untypedInvoke } from '../bridge/bridge';
@@ -50,14 +51,14 @@ export function useStation(options: StationOptions) {
   const activeRef = useRef(active);
   activeRef.current = active;
 
-  const { alert, setAlert, fail, toast, showToast } = useStationNotices(t);
+  const { alert, setAlert, fail, toast, showToast, boxElsewhere, setBoxElsewhere } = useStationNotices(t);
   const { printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow: followPrinters, probed, answersLost, setAnswersLost } = usePrinterState(invoke);
   // What the page shows of the station: one store for every screen, fed by the station.
   const store = useMemo(() => stationStoreOf(invoke), [invoke]);
   const { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, unlabelledRevision, unlabelledChanged, failedLabel } = usePrintOutcome(store);
-  const { weightText, weight, stable, stableCount, weighed, forgetReading, queryReading, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus: queryScaleStatus, follow: followScale } = useScale(invoke, options, activeRef);
+  const { weightText, weight, stable, stableCount, weighed, forgetReading, queryReading, readingsLost, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus: queryScaleStatus, follow: followScale } = useScale(invoke, options, activeRef);
   // Whether a load prints by itself is the station's pan's answer, the same for every page.
-  const { pan, queryPan, follow: followPan } = usePanLoad(invoke);
+  const { pan, lifted: panLifted, queryPan, follow: followPan } = usePanLoad(invoke);
   // Why the automatic print left the load of this answer of the pan, when the pan itself does not say it.
   const [panNotice, setPanNotice] = useState<{ pan: PanLoad | null; key: string; values?: Record<string, string> } | null>(null);
   const { containers, numbering, stationNumber, loadStationInfo, loadContainers, loadNumbering } = useStationSetup(invoke);
@@ -90,17 +91,52 @@ export function useStation(options: StationOptions) {
     return () => clearTimeout(timer);
   }, [loadStationInfo, loadContainers, loadNumbering, loadProducts, loadPrinterSettings, queryScaleStatus]);
 
+  // The reading now, then the pan's answer: the pan's answer of a new load is never weighed by
+  // the reading of the load before it, and the automatic print acts on the two as on events.
+  const readScaleAndPan = useCallback(async () => {
+    await queryReading();
+    await queryPan();
+  }, [queryReading, queryPan]);
+
   // A screen left forgets its reading; one shown again asks for the reading and the pan of now,
   // and reads again what the station keeps (its product, counters, newest label, unlabelled
   // packs): another page may have worked meanwhile, and no stale number refuses its next record.
   useEffect(() => {
     if (active) {
-      queryReading();
-      queryPan();
+      void readScaleAndPan();
       store.refresh();
       void loadProducts();
     } else forgetReading();
-  }, [active, forgetReading, queryReading, queryPan, store, loadProducts]);
+  }, [active, forgetReading, readScaleAndPan, store, loadProducts]);
+
+  /**
+   * The screen reads the station afresh: run every time the page's event stream opens again after
+   * it was lost (a lost connection; the stream reconnects by itself a few seconds later), since
+   * nothing the station sent meanwhile reached the page and the scale repeats no unchanged
+   * reading. A page that takes the work over opens its screens anew, which read all of this as
+   * they start. One line per thing the screen shows from the station; whatever else it comes to
+   * show from the station is read here too:
+   * - the scale's status and the reading now, then the pan's answer (`readScaleAndPan`): a load
+   *   put on while the stream was down prints by itself once they are in, as it would have;
+   * - the counters and open box of every product shown, the newest label and its line, and the
+   *   list of packs without a label (`store.refresh`, which also tells the list to read again);
+   * - the product list with the screen's batch, and the chosen product's labels;
+   * - the containers, the numbering and the station's number;
+   * - the printer settings and the pack printer's state (the settings' warm-up runs again only
+   *   when they changed).
+   */
+  const refreshFromStation = useCallback(() => {
+    void readScaleAndPan();
+    store.refresh();
+    void loadProducts();
+    void reloadProductData();
+    void loadContainers();
+    loadNumbering();
+    loadStationInfo();
+    void loadPrinterSettings().then(() => askPrinter());
+  }, [readScaleAndPan, store, loadProducts, reloadProductData, loadContainers, loadNumbering, loadStationInfo, loadPrinterSettings, askPrinter]);
+  const refreshRef = useRef(refreshFromStation);
+  refreshRef.current = refreshFromStation;
 
   // A pack label the station says did not print is told on every page; the page that printed
   // it has told it already, with what its own print said.
@@ -126,9 +162,12 @@ export function useStation(options: StationOptions) {
         void reloadProductData();
       }),
       ...followPrinters(bridge),
+      // While the stream is lost the reading shown may be old by any moment: none is shown, and
+      // the station is read afresh once the stream is back.
+      bridge.stream((open) => (open ? refreshRef.current() : readingsLost())),
     ];
     return () => offs.forEach((off) => off());
-  }, [followScale, followPan, followPrinters, loadContainers, loadProducts, reloadProductData, store]);
+  }, [followScale, followPan, followPrinters, loadContainers, loadProducts, reloadProductData, readingsLost, store]);
 
   const operator = session.operator;
   const snapshot = useCallback(
@@ -161,10 +200,10 @@ export function useStation(options: StationOptions) {
       products, product, setProduct, setProductState, labels, setLabels, counters, readCounters, choiceSettled, loadProductData, store,
       batch, setBatch, markingDate, setMarkingDate,
       lastLabel, setLastLabel, lastPrinted, markPrinted,
-      alert, setAlert, fail, toast, showToast,
-      pan, queryPan, panNotice, setPanNotice, productDataReady, ready, snapshot, loadContainers, recordKeys,
+      alert, setAlert, fail, toast, showToast, boxElsewhere, setBoxElsewhere,
+      pan, panLifted, queryPan, panNotice, setPanNotice, productDataReady, ready, snapshot, loadContainers, recordKeys,
     }),
-    [t, invoke, active, operator, weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged, printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost, containers, numbering, stationNumber, products, product, setProduct, setProductState, labels, setLabels, counters, readCounters, choiceSettled, loadProductData, store, batch, setBatch, markingDate, lastLabel, setLastLabel, lastPrinted, markPrinted, alert, setAlert, fail, toast, showToast, pan, queryPan, panNotice, productDataReady, ready, snapshot, loadContainers, recordKeys],
+    [t, invoke, active, operator, weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged, printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost, containers, numbering, stationNumber, products, product, setProduct, setProductState, labels, setLabels, counters, readCounters, choiceSettled, loadProductData, store, batch, setBatch, markingDate, lastLabel, setLastLabel, lastPrinted, markPrinted, alert, setAlert, fail, toast, showToast, boxElsewhere, setBoxElsewhere, pan, panLifted, queryPan, panNotice, productDataReady, ready, snapshot, loadContainers, recordKeys],
   );
 }
 

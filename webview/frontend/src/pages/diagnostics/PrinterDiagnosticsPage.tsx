@@ -6,6 +6,7 @@ import { useEffect, useRef, useState } from 'react';
 import { desktopBridge, desktopCommands } from '../../bridge/pageShell';
 import { errorText } from '../../bridge/errorReport';
 import { Modal } from '../../dialogs/Modal';
+import { exportRefusalText } from '../../shared/stickRefusal';
 import { StatTiles } from '../../shared/ui';
 import { useTexts } from '../../i18n/useTexts';
 import { isConfigured, PRINTER_ROLES, ROLE_TITLE_KEYS, roleConfigs, type PrinterConfig, type PrinterRole } from '../../shared/printerRoles';
@@ -197,7 +198,7 @@ export default function PrinterDiagnosticsPage() {
       const reply = (await desktopCommands().printerExportDiagnostic(report, format)) as { path?: string } | null;
       if (shown.current && reply?.path) setMessage({ text: `${t('diagnostics.reportExported')}: ${reply.path}`, kind: 'success' });
     } catch (error) {
-      if (shown.current) setMessage({ text: errorText(error), kind: 'error' });
+      if (shown.current) setMessage({ text: exportRefusalText(errorText(error), t), kind: 'error' });
     } finally {
       if (shown.current) setExporting(null);
     }

@@ -3,11 +3,12 @@
 
 import { lazy, Suspense, useRef, useState } from 'react';
 import { type CountRunDeps, runCountRun } from '../../station/countRun';
+import { BoxElsewhereRefused } from '../../station/packPrint';
 import { PRINT_THRESHOLD_KG } from '../../station/scaleReading';
 import { countersAfterDelete, errorMessage, printerNotSetUpText, printLoad } from '../../station/stationActions';
 import { heldChip } from '../../station/usePrinterState';
 import type { StationProduct } from '../../station/stationTypes';
-import { fixedWeightKg, toleranceText, weightInRange, wholeNumber } from '../../station/tolerance';
+import { fixedWeightKg, toleranceText, toleranceWindow, weightInRange, wholeNumber } from '../../station/tolerance';
 import { ProductBar } from '../../station/ui/ProductBar';
 import { usePackPrinting } from '../../station/usePackPrinting';
 import { PanPackQuestion, StationAlert, StationDialogs, type OpenDialog } from '../../station/ui/StationDialogs';
@@ -45,6 +46,7 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
       return printLoad(s, s.weight, pan);
     },
     mode === 'scale' && inRange,
+    mode === 'scale' && product ? toleranceWindow(product) : null,
   );
 
   const startRun = async () => {
@@ -77,7 +79,8 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
       await runCountRun(deps, { fixedKg: fixedWeightKg(product), packsPerBox: perBox, boxes: boxCount, start: s.counters });
       if (!stopRef.current) s.setAlert({ text: s.t('fw.completed'), tone: 'done' });
     } catch (error) {
-      s.setAlert(`${s.t('ws.errorPrefix')}: ${errorMessage(error)}`);
+      if (error instanceof BoxElsewhereRefused) s.setBoxElsewhere(error.box);
+      else s.setAlert(`${s.t('ws.errorPrefix')}: ${errorMessage(error)}`);
     } finally {
       setRunning(false);
     }
@@ -110,7 +113,7 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
         <ProductBar s={s} />
         {product && (
           <p className="mt-2 text-lg font-semibold">
-            {s.t('fw.labelWeight')}:{' '}
+            {s.t(mode === 'count' ? 'fw.labelWeightFixed' : 'fw.labelWeightReading')}:{' '}
             <span data-testid="label-weight" className="font-mono">
               {labelKg === null ? '—' : kg3(labelKg)}
             </span>{' '}

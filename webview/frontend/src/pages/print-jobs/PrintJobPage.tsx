@@ -97,7 +97,7 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
     await loadJobs();
     return hasPack;
   };
-  const { printing, run, panQuestion, reason } = usePackPrinting(s, printPack, false);
+  const { printing, run, panQuestion, reason } = usePackPrinting(s, printPack, false, null);
 
   const complete = async (target: PrintJob) => {
     setConfirmJob(null);

@@ -1,5 +1,7 @@
 // Print queue monitor: the durable delivery queue by state, retry and cancel of single jobs,
-// and an on-demand status query of the three role printers.
+// and the status of the three role printers: asked on demand, and a printer that holds a label
+// the list shows asked again at the printer's own pace, so the label's card follows the printer
+// once it is ready again.
 
 import { Loader2, Printer, RefreshCw, RotateCcw, XCircle } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
@@ -17,13 +19,14 @@ import {
   FILTERS,
   filterCount,
   heldReason,
-  printerCheckWords,
+  jobWords,
+  printerCardWords,
+  printersToAsk,
+  reportPrints,
   formatPayloadBytes,
   formatUpdatedAt,
   packCaption,
-  reasonKey,
   jobsForFilter,
-  labelledLater,
   printerCardTone,
   retryable,
   shortJobId,
@@ -34,7 +37,9 @@ import {
   type QueueFilter,
   type QueueJob,
   type QueueSummary,
+  type ReadySince,
 } from './queueRules';
+import { STOPPED_PRINTER_ASK_MS } from '../../station/usePackPrinting';
 
 const EVENT_DEBOUNCE_MS = 120;
 const POLL_MS = 5000;
@@ -58,6 +63,7 @@ export default function PrintQueuePage() {
   const [configs, setConfigs] = useState<Partial<Record<PrinterRole, PrinterConfig>>>({});
   const [reports, setReports] = useState<Partial<Record<PrinterRole, PrinterStatusReport>>>({});
   const [roleErrors, setRoleErrors] = useState<Partial<Record<PrinterRole, string>>>({});
+  const [readySince, setReadySince] = useState<ReadySince>({});
   const shown = useRef(true);
 
   const reload = useCallback(
@@ -85,6 +91,53 @@ export default function PrintQueuePage() {
     },
     [hasBackend],
   );
+
+  // The roles' settings, read as the page opens: a role with no printer says so before any check.
+  useEffect(() => {
+    if (!hasBackend) return;
+    desktopBridge()
+      ?.invoke('get-printer-config')
+      .then((settings) => shown.current && setConfigs(roleConfigs(settings)))
+      .catch((error) => console.error('[PrintQueue] get-printer-config failed:', error));
+  }, [hasBackend]);
+
+  /** What one role's printer answered, shown on its card; a printer that prints releases what it held. */
+  const heard = useCallback((role: PrinterRole, config: PrinterConfig, askedAt: number, report: PrinterStatusReport | undefined, error?: string) => {
+    setReports((current) => ({ ...current, [role]: report }));
+    setRoleErrors((current) => ({ ...current, [role]: error }));
+    if (reportPrints(report) && typeof config.id === 'string') {
+      const id = config.id;
+      setReadySince((current) => ((current[id] ?? 0) >= askedAt ? current : { ...current, [id]: askedAt }));
+    }
+  }, []);
+
+  // A printer that holds a listed label is asked at the printer's own pace until it answers
+  // that it prints: its held card then says the label should have come out.
+  const asking = printersToAsk(jobs, configs, readySince).join(' ');
+  useEffect(() => {
+    if (!hasBackend || asking === '') return;
+    let busy = false;
+    const timer = setInterval(() => {
+      if (busy) return;
+      busy = true;
+      void Promise.all(
+        (asking.split(' ') as PrinterRole[]).map(async (role) => {
+          const config = configs[role];
+          if (!config) return;
+          const askedAt = Date.now();
+          try {
+            const report = (await desktopCommands().printerQueryStatus(config)) as PrinterStatusReport;
+            if (shown.current) heard(role, config, askedAt, report);
+          } catch (error) {
+            if (shown.current) heard(role, config, askedAt, undefined, errorText(error));
+          }
+        }),
+      ).finally(() => {
+        busy = false;
+      });
+    }, STOPPED_PRINTER_ASK_MS);
+    return () => clearInterval(timer);
+  }, [hasBackend, asking, configs, heard]);
 
   useEffect(() => {
     shown.current = true;
@@ -156,6 +209,7 @@ export default function PrintQueuePage() {
     setRoleErrors({});
     try {
       const loaded = roleConfigs(await desktopBridge()?.invoke('get-printer-config'));
+      const askedAt = Date.now();
       const nextReports: Partial<Record<PrinterRole, PrinterStatusReport>> = {};
       const nextErrors: Partial<Record<PrinterRole, string>> = {};
       await Promise.all(
@@ -171,6 +225,10 @@ export default function PrintQueuePage() {
       setConfigs(loaded);
       setReports(nextReports);
       setRoleErrors(nextErrors);
+      for (const role of PRINTER_ROLES) {
+        const config = loaded[role];
+        if (config && reportPrints(nextReports[role])) heard(role, config, askedAt, nextReports[role]);
+      }
     } catch (error) {
       if (shown.current) setBanner(errorText(error));
     } finally {
@@ -179,6 +237,8 @@ export default function PrintQueuePage() {
   };
 
   const listed = jobsForFilter(jobs, filter);
+  // The question follows the card: a label its printer let out since is asked about as one that may be on paper.
+  const confirmAsks = confirmJob ? jobWords(jobs.find((job) => job.jobId === confirmJob.jobId) ?? confirmJob, readySince).asks : null;
   const stats: Array<[string, number]> = [
     ['queue.total', summary.total],
     ['queue.active', summary.queued + summary.rendering + summary.sending],
@@ -246,10 +306,11 @@ export default function PrintQueuePage() {
             <ul className="divide-y divide-neutral-200 dark:divide-neutral-800">
               {listed.map((job) => {
                 const held = heldReason(job);
+                const words = jobWords(job, readySince);
                 return (
-                  <li key={job.jobId} data-job-id={job.jobId} data-held={held ?? undefined} className="flex flex-wrap items-center gap-4 p-3">
-                    <span data-testid="job-state" className={`rounded-full px-3 py-1 text-xs font-semibold ${stateBadgeClass(labelledLater(job) ? 'accepted' : job.state)}`}>
-                      {t(labelledLater(job) ? 'queue.state.labelled' : held ? 'queue.state.held' : `queue.state.${job.state}`)}
+                  <li key={job.jobId} data-job-id={job.jobId} data-held={words.asks === 'held' ? held! : undefined} className="flex flex-wrap items-center gap-4 p-3">
+                    <span data-testid="job-state" className={`rounded-full px-3 py-1 text-xs font-semibold ${stateBadgeClass(words.stateKey === 'queue.state.labelled' ? 'accepted' : job.state)}`}>
+                      {t(words.stateKey)}
                     </span>
                     <div className="min-w-0 flex-1">
                       <div className="flex flex-wrap items-baseline gap-x-3">
@@ -267,17 +328,17 @@ export default function PrintQueuePage() {
                           {packCaption(job, t)}
                         </div>
                       )}
-                      {labelledLater(job) ? (
+                      {words.stateKey === 'queue.state.labelled' ? (
                         <div data-testid="job-reason" className="text-sm text-emerald-700 dark:text-emerald-400">
                           {t('queue.labelledLater', { id: shortJobId(job.labelledBy!) })}
                         </div>
                       ) : held ? (
                         <div data-testid="job-reason" className="text-sm text-amber-800 dark:text-amber-300">
-                          {t('queue.reason.held', { hold: t(`ws.hold.${held}`) })}
+                          {t(words.reasonKey!, { hold: t(`ws.hold.${held}`) })}
                         </div>
-                      ) : reasonKey(job.state, job) !== null && (
+                      ) : words.reasonKey !== null && (
                         <div data-testid="job-reason" className={`text-sm ${job.state === 'cancelled' ? 'text-neutral-600' : 'text-red-600'}`}>
-                          {t(reasonKey(job.state, job)!)}
+                          {t(words.reasonKey)}
                         </div>
                       )}
                       {/* A held card's reason already says in the page's language what the printer's raw answer says. */}
@@ -328,20 +389,19 @@ export default function PrintQueuePage() {
         </div>
         <div className="grid gap-3 md:grid-cols-3">
           {PRINTER_ROLES.map((role) => {
-            const report = reports[role];
-            const error = roleErrors[role];
-            const name = configs[role]?.name || report?.printerName || t('queue.notChecked');
-            const words = report ? printerCheckWords(report, t) : null;
-            const badge = words?.state ?? (error ? t('queue.unreachable') : t('queue.notChecked'));
-            const raw = report?.details?.length ? report.details.join(' · ') : null;
-            const detail = error ?? words?.line ?? raw ?? t('queue.checkOnDemand');
+            const report = isConfigured(configs[role]) ? reports[role] : undefined;
+            const card = printerCardWords(configs[role], report, isConfigured(configs[role]) ? roleErrors[role] : undefined, t);
             return (
               <div key={role} data-role={role} className={`rounded-2xl border-2 bg-white p-4 dark:bg-neutral-900 ${TONE_CLASSES[printerCardTone(report)]}`}>
                 <div className="text-sm text-neutral-500">{t(ROLE_TITLE_KEYS[role])}</div>
-                <div className="font-semibold">{name}</div>
-                <span className="mt-1 inline-block rounded-full bg-neutral-100 px-2 py-0.5 text-xs font-semibold dark:bg-neutral-800">{badge}</span>
-                <div className="mt-1 text-sm text-neutral-500">{detail}</div>
-                {words?.line && raw && <div className="mt-1 text-xs break-words text-neutral-400">{raw}</div>}
+                <div className="font-semibold">{card.name}</div>
+                <span data-testid="printer-state" className="mt-1 inline-block rounded-full bg-neutral-100 px-2 py-0.5 text-xs font-semibold dark:bg-neutral-800">
+                  {card.badge}
+                </span>
+                <div data-testid="printer-line" className="mt-1 text-sm text-neutral-500">
+                  {card.line}
+                </div>
+                {card.raw && <div className="mt-1 text-xs break-words text-neutral-400">{card.raw}</div>}
               </div>
             );
           })}
@@ -349,9 +409,11 @@ export default function PrintQueuePage() {
       </section>
       {confirmJob && (
         <Modal layer={300} labelledBy="retry-title" className="w-full max-w-md p-6">
-          <WarningTitle id="retry-title">{t(heldReason(confirmJob) ? 'ws.reprintHeldTitle' : 'queue.retryUncertainTitle')}</WarningTitle>
+          <WarningTitle id="retry-title">{t(confirmAsks === 'held' ? 'ws.reprintHeldTitle' : 'queue.retryUncertainTitle')}</WarningTitle>
           <p className="mb-2 text-neutral-600 dark:text-neutral-300">
-            {heldReason(confirmJob) ? t('queue.reason.held', { hold: t(`ws.hold.${heldReason(confirmJob)!}`) }) : t('queue.retryUncertainText')}
+            {confirmAsks === 'held'
+              ? t('queue.reason.held', { hold: t(`ws.hold.${heldReason(confirmJob)!}`) })
+              : t(heldReason(confirmJob) ? 'queue.reason.released' : 'queue.retryUncertainText')}
           </p>
           {/* A pack's label is named by its pack, as everywhere else; another job by its printer and id. */}
           <p data-testid="retry-subject" className={`mb-4 text-sm ${packCaption(confirmJob, t) === null ? 'font-mono' : 'font-semibold'}`}>
@@ -368,7 +430,7 @@ export default function PrintQueuePage() {
               className="min-h-12 flex-1 !bg-amber-700 px-2 font-semibold leading-tight text-white"
               onClick={() => void retry(confirmJob)}
             >
-              {t(heldReason(confirmJob) ? 'ws.reprintHeldConfirm' : 'queue.retryAnyway')}
+              {t(confirmAsks === 'held' ? 'ws.reprintHeldConfirm' : 'queue.retryAnyway')}
             </button>
           </div>
         </Modal>

@@ -2,6 +2,7 @@
 
 import type { DurableState } from '../../bridge/desktopCommands';
 import { heldByQueue } from '../../station/labelReason';
+import { isConfigured, PRINTER_ROLES, type PrinterConfig, type PrinterRole } from '../../shared/printerRoles';
 import { CAPABILITY_STATUS_KEYS } from '../settings/printerProfiles';
 
 export interface QueueSummary {
@@ -44,6 +45,8 @@ export interface QueueJob {
   attemptCount?: number;
   updatedAtMs?: number;
   lastError?: string;
+  /** The id of the printer settings the job was sent under: "pack", "box", "pallet_default", … */
+  printerId?: string;
   /** The pack a pack label's job is for, as the operator knows it. */
   pack?: { number: string; productName: string; netWeightKg: number };
   /** The later job that has since printed this pack's label: this one is done by it. */
@@ -173,6 +176,64 @@ export function heldReason(job: Pick<QueueJob, 'state' | 'lastError'>): string |
   const answer = /^the printer is (.+): the label will print when it is ready$/.exec(job.lastError.trim());
   if (!answer) return null;
   return HELD_ANSWERS.find(([text]) => text === answer[1])?.[1] ?? null;
+}
+
+/**
+ * When each printer last answered that it prints, by printer id: the page's clock when the
+ * question was asked, so an answer only counts for labels held before the printer was asked.
+ */
+export type ReadySince = Readonly<Record<string, number>>;
+
+/**
+ * Whether the printer that held the job's label has since answered that it prints: a printer
+ * lets out what it held once it is ready, so the label has most likely come out; the station
+ * cannot see paper, so the card and its retry say "look at the printer", not "printed".
+ */
+export function releasedHold(job: Pick<QueueJob, 'state' | 'lastError' | 'printerId' | 'updatedAtMs'>, readySince: ReadySince): boolean {
+  if (heldReason(job) === null || !job.printerId) return false;
+  const asked = readySince[job.printerId];
+  return asked !== undefined && asked > (job.updatedAtMs ?? 0);
+}
+
+/** Whether a status report says the printer prints what it is sent (ready, or printing now). */
+export function reportPrints(report: PrinterStatusReport | undefined): boolean {
+  return report?.reachable !== false && (report?.status === 'ready' || report?.status === 'printing');
+}
+
+/** How the print queue names a job's state and reason: its own words for held and released labels. */
+export function jobWords(job: QueueJob, readySince: ReadySince): { stateKey: string; reasonKey: string | null; asks: 'held' | 'uncertain' | null } {
+  if (labelledLater(job)) return { stateKey: 'queue.state.labelled', reasonKey: null, asks: null };
+  if (releasedHold(job, readySince)) return { stateKey: 'queue.state.uncertain', reasonKey: 'queue.reason.released', asks: 'uncertain' };
+  if (heldReason(job) !== null) return { stateKey: 'queue.state.held', reasonKey: 'queue.reason.held', asks: 'held' };
+  return { stateKey: `queue.state.${job.state}`, reasonKey: reasonKey(job.state, job), asks: job.state === 'uncertain' ? 'uncertain' : null };
+}
+
+/** The roles whose printers hold a label the list shows: these are asked at the printer's own pace. */
+export function printersToAsk(jobs: readonly QueueJob[], configs: Partial<Record<PrinterRole, PrinterConfig>>, readySince: ReadySince): PrinterRole[] {
+  const holding = new Set(jobs.filter((job) => heldReason(job) !== null && !labelledLater(job) && !releasedHold(job, readySince)).map((job) => job.printerId));
+  return PRINTER_ROLES.filter((role) => {
+    const config = configs[role];
+    return isConfigured(config) && typeof config.id === 'string' && holding.has(config.id);
+  });
+}
+
+/**
+ * The words of a role's printer card: its name, its state and a line beneath. A role with no
+ * printer set up says so, before and after a check: there is nothing to ask.
+ */
+export function printerCardWords(
+  config: PrinterConfig | undefined,
+  report: PrinterStatusReport | undefined,
+  error: string | undefined,
+  t: (key: string) => string,
+): { name: string; badge: string; line: string; raw: string | null } {
+  const raw = report?.details?.length ? report.details.join(' · ') : null;
+  const named = config?.name;
+  if (!isConfigured(config)) return { name: named || '—', badge: t('ws.printerStatus.unconfigured'), line: t('queue.notSetUpHint'), raw: null };
+  const words = report ? printerCheckWords(report, t) : null;
+  const badge = words?.state ?? (error ? t('queue.unreachable') : t('queue.notChecked'));
+  const line = error ?? words?.line ?? raw ?? t('queue.checkOnDemand');
+  return { name: config.name || report?.printerName || '—', badge, line, raw: words?.line && raw ? raw : null };
 }
 
 /**

@@ -14,6 +14,7 @@ import {
   applyDetection,
   CAPABILITY_STATUS_KEYS,
   cardEndpoint,
+  connectionName,
   effectiveProfile,
   onWindows,
   protocolLabel,
@@ -153,9 +154,11 @@ export function PrinterCard(props: PrinterCardProps) {
             <h4 className="mb-2 font-semibold">{t('settings.printerSectionConnection')}</h4>
             <div className="mb-1 text-sm text-neutral-500">{t('settings.printerType')}</div>
             <div className="mb-3 grid grid-cols-3 gap-2">
-              <Choice testId="windows_driver" active={connection === 'windows_driver'} onClick={() => update('connection', 'windows_driver')}>Driver</Choice>
-              <Choice testId="tcp" active={connection === 'tcp'} onClick={() => update('connection', 'tcp')}>Ethernet</Choice>
-              <Choice testId="serial" active={connection === 'serial'} onClick={() => update('connection', 'serial')}>Serial</Choice>
+              {(['windows_driver', 'tcp', 'serial'] as const).map((choice) => (
+                <Choice key={choice} testId={choice} active={connection === choice} onClick={() => update('connection', choice)}>
+                  {connectionName(choice, t, onWindows())}
+                </Choice>
+              ))}
             </div>
             {connection === 'windows_driver' && (
               <label className="block text-sm">

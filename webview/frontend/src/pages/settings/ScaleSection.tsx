@@ -7,7 +7,7 @@ import { BaudRateSelect } from '../../shared/ui';
 import { scaleFieldClass, ScaleFieldMessage, ScaleNumberField } from './ScaleFields';
 import { ScaleProtocolFields } from './ScaleProtocolFields';
 import { inputClass, sectionClass } from './settingsClasses';
-import { SCALE_BAUD_RATES, scaleFieldErrors, type ScaleConfig } from './settingsRules';
+import { SCALE_BAUD_RATES, scaleFieldErrors, scaleFileDamage, type ScaleConfig } from './settingsRules';
 
 const SCALE_TYPES = [
   ['serial', 'settings.serial'],
@@ -28,10 +28,17 @@ export interface ScaleSectionProps {
 export function ScaleSection({ scale, onChange, checked, serialPorts, protocols, reload }: ScaleSectionProps) {
   const { t } = useTexts();
   const errors = checked ? scaleFieldErrors(scale) : [];
+  const damage = scaleFileDamage(scale);
   return (
     <section className={sectionClass}>
       <h2 className="text-lg font-semibold">{t('settings.scales')}</h2>
       <p className="mb-3 text-sm text-neutral-500">{t('settings.scalesDesc')}</p>
+      {damage !== null && (
+        <p role="alert" data-testid="scale-file-damaged" className="mb-3 rounded-xl border border-amber-200 bg-amber-50 p-3 text-sm text-amber-900 dark:border-amber-900 dark:bg-amber-950 dark:text-amber-200">
+          {t('settings.scaleFileDamaged')}
+          <span className="mt-1 block text-xs break-words">{damage}</span>
+        </p>
+      )}
       <div className="mb-1 text-sm text-neutral-500">{t('settings.connectionInterface')}</div>
       <div className="mb-4 grid grid-cols-3 gap-2">
         {SCALE_TYPES.map(([type, key]) => (

@@ -56,11 +56,22 @@ export function withField(config: PrinterConfig, field: string, value: unknown):
   return next;
 }
 
-/** `systemPrinter` names the system's printing: Windows there, the system printer (CUPS) elsewhere. */
-export function headerEndpoint(config: PrinterConfig, systemDefault: string, systemPrinter = 'Windows'): string {
-  if (config.connection === 'tcp') return `Ethernet · ${config.ip || '?'}:${config.port || 9100}`;
-  if (config.connection === 'serial') return `Serial · ${config.serialPort || '?'} · ${config.baudRate || 9600}`;
-  return `${systemPrinter} · ${config.driverName || systemDefault}`;
+/**
+ * The page's one name of each printer connection, on the connection choice and on the card's
+ * line alike: TCP/IP, the serial port, and the system's printing (the Windows driver there, the
+ * system printer, CUPS, elsewhere).
+ */
+export function connectionName(connection: unknown, t: (key: string) => string, windows: boolean): string {
+  if (connection === 'tcp') return t('settings.tcp');
+  if (connection === 'serial') return t('settings.serial');
+  return t(windows ? 'settings.protocolWindows' : 'settings.systemPrinter');
+}
+
+/** "<connection> · <where>": `name` names the connection, `systemDefault` a system printer left unchosen. */
+export function headerEndpoint(config: PrinterConfig, systemDefault: string, name: (connection: unknown) => string): string {
+  if (config.connection === 'tcp') return `${name('tcp')} · ${config.ip || '?'}:${config.port || 9100}`;
+  if (config.connection === 'serial') return `${name('serial')} · ${config.serialPort || '?'} · ${config.baudRate || 9600}`;
+  return `${name('windows_driver')} · ${config.driverName || systemDefault}`;
 }
 
 /**
@@ -68,7 +79,7 @@ export function headerEndpoint(config: PrinterConfig, systemDefault: string, sys
  * card says so in the chip's own words, not "system default" beside a chip that reads not set up.
  */
 export function cardEndpoint(config: PrinterConfig, t: (key: string) => string, windows: boolean): string {
-  return headerEndpoint(config, t('ws.printerStatus.unconfigured'), windows ? 'Windows' : t('settings.systemPrinter'));
+  return headerEndpoint(config, t('ws.printerStatus.unconfigured'), (connection) => connectionName(connection, t, windows));
 }
 
 /** Whether the page runs on Windows, where printers are driven by its spooler; elsewhere by CUPS. */

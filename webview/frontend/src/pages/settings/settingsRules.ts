@@ -75,6 +75,25 @@ export function loadedScaleConfig(current: ScaleConfig, loaded: ScaleConfig | nu
   return current;
 }
 
+/**
+ * Whether the scale's connection was chosen: a settings file that cannot be used is loaded with
+ * no type (and its damage under `damaged`), and nothing is chosen for the operator then.
+ */
+export function scaleChosen(scale: ScaleConfig): boolean {
+  return scale.type === 'serial' || scale.type === 'tcp' || scale.type === 'simulator';
+}
+
+/** The damage of the loaded scale settings file, while no connection has been chosen over it. */
+export function scaleFileDamage(scale: ScaleConfig): string | null {
+  return !scaleChosen(scale) && typeof scale.damaged === 'string' ? scale.damaged : null;
+}
+
+/** The scale settings as they are saved: the loaded file's damage is no setting. */
+export function savedScaleConfig(scale: ScaleConfig): ScaleConfig {
+  const { damaged: _damaged, ...saved } = scale;
+  return saved as ScaleConfig;
+}
+
 /** Whether an Ethernet role can be saved: an empty address is allowed, a wrong one is not. */
 export function tcpRoleValid(config: PrinterConfig): boolean {
   if (config.connection !== 'tcp') return true;

@@ -18,6 +18,7 @@ const RULES: ReadonlyArray<readonly [RegExp, string]> = [
   [/larger than the limit/i, 'updates.refusal.tooLarge'],
   [/Ожидается установщик/, 'updates.refusal.notInstaller'],
   [/Файл не найден/, 'updates.refusal.notFound'],
+  [/^Это не файл/, 'updates.refusal.notAFile'],
   [/Не удалось запустить установщик/, 'updates.refusal.notStarted'],
   // The transfer's own word for a read that failed or waited out its limit is just "Read".
   [/transfer failed: Read\b|read timed out/i, 'updates.refusal.brokenOff'],

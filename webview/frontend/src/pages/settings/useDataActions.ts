@@ -7,7 +7,7 @@ import { useState } from 'react';
 import type { ActionChannel, ActionReply } from '../../bridge/channelMap';
 import { desktopBridge } from '../../bridge/pageShell';
 import { useTexts } from '../../i18n/useTexts';
-import { importRefusalText } from '../../shared/stickRefusal';
+import { exportRefusalText, importRefusalText } from '../../shared/stickRefusal';
 
 export function useDataActions(showToast: (text: string) => void, reload: () => Promise<void>, identity: Record<string, unknown> | null) {
   const { t } = useTexts();
@@ -45,7 +45,8 @@ export function useDataActions(showToast: (text: string) => void, reload: () => 
 
   const exportData = async () => {
     const reply = await invokeReply('offline-export');
-    showToast(reply?.message ?? '');
+    const path = reply && 'path' in reply && typeof reply.path === 'string' ? reply.path : '';
+    showToast(reply?.success ? t('settings.dataExported', { path }) : exportRefusalText(reply?.message ?? '', t));
   };
 
   return { importIdentity, seedDemo, exitDemo, demoQuestion, answerDemo, importUpdate, exportData };

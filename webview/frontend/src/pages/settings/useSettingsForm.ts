@@ -17,6 +17,8 @@ import {
   loadedScaleConfig,
   overlayPrinterSettings,
   printerSettingsValid,
+  savedScaleConfig,
+  scaleChosen,
   scaleFieldErrors,
   settingsSnapshot,
   type PrinterSettings,
@@ -96,12 +98,16 @@ export function useSettingsForm(showToast: (text: string) => void) {
       return;
     }
     setSaving(true);
-    const savedScale = scale;
+    // A scale whose damaged file was loaded and no connection chosen over it is not saved: its
+    // file stays as it is and the station without a scale, until the operator chooses one.
+    const chosen = scaleChosen(scale);
+    const savedScale = chosen ? savedScaleConfig(scale) : scale;
     const savedPrinters = withActiveRoles(printers);
     try {
       const commands = desktopCommands();
-      await commands.raw('desktop_save_scale_config', { payload: savedScale });
+      if (chosen) await commands.raw('desktop_save_scale_config', { payload: savedScale });
       await commands.raw('desktop_save_printer_config', { payload: { ...savedPrinters, language: lang } });
+      setScale(savedScale);
       setPrinters(savedPrinters);
       setSnapshot(settingsSnapshot(savedScale, savedPrinters));
       showToast(t('settings.saved'));

@@ -1,13 +1,16 @@
-// The dialogs of a station screen: the alert, the batch keypad, the marking-date
-// picker and the delete dialog (each dialog's code loads when it first opens).
+// The dialogs of a station screen: the alert, the question of a record refused beside another
+// product's open box, the batch keypad, the marking-date picker and the delete dialog (each
+// dialog's code loads when it first opens).
 
 import { CheckCircle2 } from 'lucide-react';
-import { lazy, Suspense } from 'react';
+import { lazy, Suspense, useState } from 'react';
 import { DeleteItemsDialogLoader } from '../../dialogs/DeleteItemsDialogLoader';
 import { Modal } from '../../dialogs/Modal';
 import { WarningTitle } from '../../shared/ui';
 import { DialogPending } from '../../dialogs/openDialogs';
+import { boxElsewhereLines } from '../boxElsewhere';
 import { panQuestionText } from '../panLoad';
+import { closeBoxElsewhere } from '../stationActions';
 import type { PanQuestion } from '../usePackPrinting';
 import type { Station } from '../useStation';
 
@@ -16,10 +19,56 @@ const DatePicker = lazy(() => import('../../dialogs/DatePicker'));
 
 export type OpenDialog = 'batch' | 'date' | 'delete' | null;
 
+/**
+ * A record refused beside another product's open box: nothing was recorded. The operator closes
+ * that box here (with its packs and its label), or leaves it.
+ */
+function BoxElsewhereQuestion({ s }: { s: Station }) {
+  const [closing, setClosing] = useState(false);
+  const box = s.boxElsewhere;
+  if (!box) return null;
+  const { text, wayOut } = boxElsewhereLines(box, s.t);
+  const leave = () => {
+    if (!closing) s.setBoxElsewhere(null);
+  };
+  const close = async () => {
+    if (closing) return;
+    setClosing(true);
+    try {
+      await closeBoxElsewhere(s, box);
+    } catch (error) {
+      s.fail(error);
+    } finally {
+      setClosing(false);
+      s.setBoxElsewhere(null);
+    }
+  };
+  return (
+    <Modal layer={300} labelledBy="box-elsewhere-title" className="w-full max-w-md p-6" onBackdrop={leave}>
+      <div data-testid="box-elsewhere-question">
+        <WarningTitle id="box-elsewhere-title">{s.t('ws.boxElsewhere.title')}</WarningTitle>
+        <p data-testid="box-elsewhere-text" className="mb-2 text-neutral-700 dark:text-neutral-300">
+          {text}
+        </p>
+        <p className="mb-4 text-neutral-700 dark:text-neutral-300">{wayOut}</p>
+        <div className="flex gap-2">
+          <button type="button" data-testid="box-elsewhere-cancel" className="min-h-12 flex-1 px-2 leading-tight" disabled={closing} onClick={leave}>
+            {s.t('ws.cancel')}
+          </button>
+          <button type="button" data-testid="box-elsewhere-close" className="min-h-12 flex-1 !bg-amber-700 px-2 font-semibold leading-tight text-white" disabled={closing} onClick={() => void close()}>
+            {s.t('ws.boxElsewhere.close', { num: box.boxNumber })}
+          </button>
+        </div>
+      </div>
+    </Modal>
+  );
+}
+
 export function StationAlert({ s }: { s: Station }) {
   const notice = typeof s.alert === 'string' ? { text: s.alert } : s.alert;
   return (
     <>
+      <BoxElsewhereQuestion s={s} />
       {notice && (
         <Modal onBackdrop={() => s.setAlert(null)} labelledBy="station-alert-title" className="w-full max-w-md p-6" layer={400}>
           {notice.tone === 'done' ? (
@@ -65,8 +114,8 @@ export function PanPackQuestion({ s, question }: { s: Station; question: PanQues
     <Modal layer={300} labelledBy="pan-pack-title" className="w-full max-w-md p-6" onBackdrop={question.cancel}>
       <div data-testid="pan-pack-question">
         <WarningTitle id="pan-pack-title">{s.t('ws.attention')}</WarningTitle>
-        <p data-testid="pan-pack-text" className="mb-4 text-neutral-700 dark:text-neutral-300">
-          {panQuestionText(question.pack, question.nowKg, s.t)}
+        <p data-testid="pan-pack-text" className="mb-4 whitespace-pre-line text-neutral-700 dark:text-neutral-300">
+          {panQuestionText(question.pack, question.nowKg, s.t, question)}
         </p>
         <div className="flex gap-2">
           <button type="button" data-testid="pan-pack-cancel" className="min-h-12 flex-1 px-2 leading-tight" onClick={question.cancel}>

@@ -1,12 +1,12 @@
 // The panels of a station screen: the weight with its status badges, the counters with the box
 // fill, batch and marking date, and the row of actions.
 
-import { Calendar, Layers, Printer, RotateCcw, Trash2, PackageCheck, WifiOff, X } from 'lucide-react';
+import { Calendar, Layers, Printer, RotateCcw, Trash2, PackageCheck, PackageX, WifiOff, X } from 'lucide-react';
 import { type ReactNode, useRef, useState } from 'react';
 import { Modal } from '../../dialogs/Modal';
 import { useWideRow } from '../../shared/useWideRow';
 import { WarningTitle } from '../../shared/ui';
-import { closeBoxByHand, printPalletOf, type ReprintQuestion, reprintLast } from '../stationActions';
+import { closeBoxByHand, printPalletOf, type ReprintQuestion, reprintLast, reprintStep } from '../stationActions';
 import { holdText, labelName } from '../labelName';
 import { useOnePress } from './useOnePress';
 import { dottedDate } from '../markingDates';
@@ -15,11 +15,15 @@ import type { Station } from '../useStation';
 import { boxLimit, kg3, netPackWeight } from '../weights';
 import { autoPrintBadge, type BadgeTone } from '../printBadge';
 import { type LoadReason, reasonLine } from '../loadReason';
-import { lastPrintedShown, panHoldsPack } from '../panLoad';
+import { lastPrintedShown, panHoldsPack, shownKg } from '../panLoad';
+import { errorMessage } from '../useStation';
 import { portErrorText } from '../scaleReading';
 import { isStoppedStatus } from '../usePrinterState';
 
+// Every state the chip can be in has its word: before the printer's first answer the chip says it
+// is being asked, never the bare caption.
 const PRINTER_STATUS_KEYS: Record<string, string> = {
+  unknown: 'ws.printerStatus.checking',
   ready: 'ws.printerStatus.ready',
   driver: 'ws.printerStatus.driver',
   unreachable: 'ws.printerStatus.unreachable',
@@ -89,6 +93,33 @@ function PrinterAnswersLostNotice({ s }: { s: Station }) {
 }
 
 /**
+ * Each item the station saw leave the pan without a label where the automatic print would have
+ * labelled it (lifted during a take-over, a reload, before the print was armed again): it stays
+ * until the operator closes it, on whichever page works then. While this screen's print runs the
+ * item may still get its pack from it, and nothing is said yet.
+ */
+function LiftedUnlabelledNotice({ s, reason }: { s: Station; reason: LoadReason | null }) {
+  if (s.panLifted.length === 0 || reason?.kind === 'printing') return null;
+  const close = (id: number) => void s.invoke('dismiss-pan-lift', id).catch((error: unknown) => s.setAlert(errorMessage(error)));
+  return (
+    <>
+      {s.panLifted.map((lift) => (
+        <div key={lift.id} role="alert" data-testid="pan-lifted" className="mb-3 flex items-start gap-3 rounded-xl border border-amber-300 bg-amber-50 p-3 text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200">
+          <PackageX size={20} className="mt-0.5 shrink-0" />
+          <div className="min-w-0 flex-1">
+            <p className="font-semibold">{s.t('ws.pan.liftedUnlabelled', { kg: shownKg(lift.kg, s.t) })}</p>
+            <p className="text-sm">{s.t('ws.pan.liftedUnlabelledDetail')}</p>
+          </div>
+          <button type="button" data-testid="pan-lifted-close" aria-label={s.t('ws.ok')} onClick={() => close(lift.id)} className="flex h-11 w-11 shrink-0 items-center justify-center !bg-transparent !p-0">
+            <X size={18} />
+          </button>
+        </div>
+      ))}
+    </>
+  );
+}
+
+/**
  * What the station knows of the load on the pan, where it is not printed by itself, from the
  * screen's one reason: it has had its pack (said always), it was found at the start or at the
  * scale's return, it came without the pan being empty between, its net is nothing, it waits for
@@ -117,6 +148,7 @@ export function WeightPanel({ s, reason = null, showAutoPrint = true, children }
     <section className="relative rounded-2xl border border-neutral-200 bg-white p-5 short:p-3 dark:border-neutral-800 dark:bg-neutral-900">
       <ScaleLossNotice s={s} />
       <PrinterAnswersLostNotice s={s} />
+      <LiftedUnlabelledNotice s={s} reason={reason} />
       {s.scaleSource === 'simulator' && (
         <p data-testid="scale-simulator" className="mb-3 rounded-xl border border-amber-300 bg-amber-50 p-3 font-medium text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200">
           {s.t(s.demo ? 'ws.simulatorDemo' : 'ws.simulatorNoAutoPrint')}
@@ -255,9 +287,16 @@ export function ActionBar({
     press('label', () => reprintLast(s, noReprintKey, true));
   };
   const onPallet = () => void printPalletOf(s, palletBusy);
-  // A press that could print but has no reading of the scale to record says what it waits for.
+  // A press that could print but has no reading of the scale to record says what it waits for;
+  // while the screen's pack print runs (the record, the label, and for a first label the
+  // printer's answer to its question, seconds for one that never answers) the button says the
+  // label is on its way, so the wait is never silent.
   const waiting = canPrint && !s.weighed;
   const asked = question ? s.lastLabel : null;
+  // The open question follows the label and its printer: a printer freed meanwhile lets the
+  // held label out, and the question says so at once.
+  const live = reprintStep(s);
+  const shownQuestion: ReprintQuestion | null = question && (live === 'ask' || live === 'ask-held' || live === 'ask-released') ? live : question;
   // A narrow row gives the print button a line of its own, so no label has to wrap; the row's
   // own width decides, as the print-job screen shares it with the task list.
   const row = useRef<HTMLDivElement>(null);
@@ -265,8 +304,8 @@ export function ActionBar({
   return (
     <div ref={row}>
       <div className={wide ? 'flex gap-3 short:gap-2' : 'grid grid-cols-[1fr_1fr_1fr_auto] gap-3 short:gap-2'}>
-        <button type="button" data-testid="print" data-one-line disabled={!canPrint || waiting} onClick={onPrint} className={`${action} ${wide ? 'flex-1' : 'col-span-4'} h-14 short:h-12 justify-center !bg-emerald-600 text-xl font-bold text-white disabled:opacity-50`}>
-          <Printer size={24} className="shrink-0" /> {s.t(waiting ? 'ws.waitingForReading' : printLabelKey)}
+        <button type="button" data-testid="print" data-one-line disabled={!canPrint || waiting} aria-busy={busy} onClick={onPrint} className={`${action} ${wide ? 'flex-1' : 'col-span-4'} h-14 short:h-12 justify-center !bg-emerald-600 text-xl font-bold text-white disabled:opacity-50`}>
+          <Printer size={24} className="shrink-0" /> {s.t(busy ? 'ws.labelOnItsWay' : waiting ? 'ws.waitingForReading' : printLabelKey)}
         </button>
         <button type="button" data-testid="close-box" data-one-line disabled={s.counters.unitsInBox === 0 || labelRoadBusy} aria-busy={labelRoadBusy} onClick={onCloseBox} className={`${action} disabled:opacity-50`}>
           <PackageCheck size={20} className="shrink-0" /> {s.t('ws.closeBox')}
@@ -281,22 +320,24 @@ export function ActionBar({
           <Trash2 size={20} />
         </button>
       </div>
-      {question && asked && (
+      {shownQuestion && asked && (
         <Modal layer={300} labelledBy="reprint-unconfirmed-title" className="w-full max-w-md p-6" onBackdrop={() => setQuestion(null)}>
-          <div data-testid="reprint-unconfirmed" data-question={question}>
-            <WarningTitle id="reprint-unconfirmed-title">{s.t(question === 'ask-held' ? 'ws.reprintHeldTitle' : 'ws.reprintUnconfirmedTitle')}</WarningTitle>
+          <div data-testid="reprint-unconfirmed" data-question={shownQuestion}>
+            <WarningTitle id="reprint-unconfirmed-title">{s.t(shownQuestion === 'ask-held' ? 'ws.reprintHeldTitle' : 'ws.reprintUnconfirmedTitle')}</WarningTitle>
             <p data-testid="reprint-label" className="mb-2 font-semibold">
               {labelName(asked, s.t)}
             </p>
             <p className="mb-4 text-neutral-700 dark:text-neutral-300">
-              {question === 'ask-held' && asked.held ? s.t('ws.reprintHeldText', { hold: holdText(asked.held, s.t) }) : s.t('ws.reprintUnconfirmedText')}
+              {shownQuestion === 'ask-held' && asked.held
+                ? s.t('ws.reprintHeldText', { hold: holdText(asked.held, s.t) })
+                : s.t(shownQuestion === 'ask-released' ? 'ws.reprintReleasedText' : 'ws.reprintUnconfirmedText')}
             </p>
             <div className="flex gap-2">
               <button type="button" data-testid="reprint-cancel" className="min-h-12 flex-1 px-2 leading-tight" onClick={() => setQuestion(null)}>
                 {s.t('ws.reprintUnconfirmedCancel')}
               </button>
               <button type="button" data-testid="reprint-anyway" className="min-h-12 flex-1 !bg-amber-700 px-2 font-semibold leading-tight text-white" onClick={onReprintAnyway}>
-                {s.t(question === 'ask-held' ? 'ws.reprintHeldConfirm' : 'ws.reprintUnconfirmedConfirm')}
+                {s.t(shownQuestion === 'ask-held' ? 'ws.reprintHeldConfirm' : 'ws.reprintUnconfirmedConfirm')}
               </button>
             </div>
           </div>

@@ -1,0 +1,205 @@
+// Programs on this machine that ask for the data snapshot and never read it: each holds only
+// its own connection, the station server's pushes are answered meanwhile, and what is left
+// unread is bounded in time and in memory.
+
+#include "core/ingress/request.h"
+#include "tests/core/ingress/ingress_fixture.h"
+#include "tests/support/raw_http.h"
+#include "tests/support/unified_document.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace ingress_readers {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kPushedJob =
+    R"({"type":"PRINT_JOB","job_id":"88","nomenclature_id":7,"nomenclature_name":"Сыр",)"
+    R"("quantity":3,"quantity_unit":"kg"})";
+
+std::string push_request() {
+    return "POST /api/print_job HTTP/1.1\r\nContent-Length: " +
+           std::to_string(std::string_view(kPushedJob).size()) + "\r\n\r\n" + kPushedJob;
+}
+
+std::string post_request(const std::string& path, const std::string& body) {
+    return "POST " + path + " HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+// Asks for the snapshot from this machine and reads nothing: its receive window is a few
+// kilobytes, so the reply stays in the station's hands.
+class SilentReader {
+  public:
+    explicit SilentReader(std::uint16_t port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int small = 4096;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(port);
+        ::inet_pton(AF_INET, "127.0.0.1", &target.sin_addr);
+        EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&target), sizeof target), 0);
+        const std::string_view ask = "GET /api/full_sync HTTP/1.1\r\n\r\n";
+        EXPECT_EQ(::send(fd_, ask.data(), ask.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(ask.size()));
+    }
+    ~SilentReader() { ::close(fd_); }
+    SilentReader(const SilentReader&) = delete;
+    SilentReader& operator=(const SilentReader&) = delete;
+
+    // Whether the first bytes of the reply are here (looked at, not taken).
+    bool reply_begun() const {
+        char byte;
+        return ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+    }
+    // Reads at last, until the station closes: the whole reply.
+    support::RawReply read_all() {
+        support::RawReply reply;
+        std::string received;
+        char buffer[65536];
+        for (;;) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 30'000) <= 0) break;
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                reply.closed = n == 0;
+                reply.reset = n < 0;
+                break;
+            }
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+        const auto end = received.find("\r\n\r\n");
+        reply.head = received.substr(0, end);
+        if (end != std::string::npos) reply.body = received.substr(end + 4);
+        if (received.starts_with("HTTP/1.1 ")) reply.status = std::stoi(received.substr(9, 3));
+        return reply;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+template <class Done>
+bool wait_until(Done done, std::chrono::seconds limit = 30s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+class IngressReaders : public fixture::RunningIngress {
+  protected:
+    static constexpr int kProducts = 300;
+    void SetUp() override {}
+
+    // The listener with a minute's waits (unless `config` says otherwise), the station server
+    // at 127.0.0.2 and a catalogue whose snapshot is some megabytes.
+    void start_with_catalogue(ingress::IngressConfig config) {
+        start(std::move(config));
+        // Products with long notes: a snapshot larger than what a connection's buffers hold.
+        auto catalogue = support::make_unified_document({.products = kProducts});
+        for (auto& product : catalogue["payload"]["nomenclature"]) {
+            product["extra_data"]["note"] = std::string(20'000, 'n');
+        }
+        const std::string document = catalogue.dump();
+        auto synced = support::raw_request(port(), post_request("/api/full_sync", document));
+        ASSERT_EQ(synced.status, 200) << synced.body;
+        set_server_ip("127.0.0.2");
+        auto snapshot = support::raw_request(port(), "GET /api/full_sync HTTP/1.1\r\n\r\n");
+        ASSERT_EQ(snapshot.status, 200);
+        snapshot_bytes_ = snapshot.body.size();
+    }
+
+    std::size_t snapshot_bytes_ = 0;
+
+    static ingress::IngressConfig minute_waits() {
+        auto config = fixture::short_waits();
+        config.header_timeout = 60s;
+        config.head_deadline = 60s;
+        config.request_timeout = 60s;
+        return config;
+    }
+};
+
+TEST_F(IngressReaders, PushesAreAnsweredWhileSnapshotReadersNeverRead) {
+    start_with_catalogue(minute_waits());
+    std::vector<std::unique_ptr<SilentReader>> readers;
+    for (int i = 0; i < 8; ++i) readers.push_back(std::make_unique<SilentReader>(port()));
+    // Every one of them has its reply begun: the listener is past all eight.
+    ASSERT_TRUE(wait_until([&] {
+        for (const auto& r : readers) {
+            if (!r->reply_begun()) return false;
+        }
+        return true;
+    })) << "the listener did not begin every reply";
+
+    for (int i = 0; i < 3; ++i) {
+        auto pushed = support::raw_request(port(), push_request(), "127.0.0.2");
+        ASSERT_EQ(pushed.status, 200) << "push " << i << ": " << pushed.body;
+        EXPECT_EQ(pushed.body, R"({"job_id":88,"success":true})");
+    }
+    // The readers are still being waited for: one that reads at last gets its reply whole.
+    auto late = readers.front()->read_all();
+    ASSERT_EQ(late.status, 200);
+    EXPECT_TRUE(late.closed);
+    EXPECT_EQ(late.body.size(), snapshot_bytes_);
+    EXPECT_EQ(json::Json::parse(late.body)["nomenclature"].size(),
+              static_cast<std::size_t>(kProducts));
+}
+
+// A reply must be taken within the write time-out; the listener gives it up after that and
+// goes on with the others.
+TEST_F(IngressReaders, AReplyNotTakenWithinTheWriteTimeOutIsGivenUp) {
+    auto config = minute_waits();
+    config.request_timeout = 300ms;
+    start_with_catalogue(config);
+    SilentReader reader(port());
+    ASSERT_TRUE(wait_until([&] {
+        for (const auto& line : log_lines("WARN")) {
+            if (line == "sync ingress response failed: reply write deadline passed") return true;
+        }
+        return false;
+    })) << "the unread reply was never given up";
+    auto pushed = support::raw_request(port(), push_request(), "127.0.0.2");
+    EXPECT_EQ(pushed.status, 200) << pushed.body;
+    // Reading at last, the reader finds its reply cut short where the listener gave it up.
+    auto cut = reader.read_all();
+    EXPECT_EQ(cut.status, 200);
+    EXPECT_LT(cut.body.size(), snapshot_bytes_);
+}
+
+// Unread replies are held up to a bound: past it the snapshot is refused until a reader has
+// taken its reply, while pushes are still answered.
+TEST_F(IngressReaders, UnreadRepliesAreHeldUpToTheirBound) {
+    auto config = minute_waits();
+    config.most_reply_bytes_held = 64 * 1024;
+    start_with_catalogue(config);
+    SilentReader holding(port());
+    ASSERT_TRUE(wait_until([&] { return holding.reply_begun(); }));
+
+    auto refused = support::raw_request(port(), "GET /api/full_sync HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.body, R"({"error":"Too many replies are waiting to be read"})");
+    auto pushed = support::raw_request(port(), push_request(), "127.0.0.2");
+    EXPECT_EQ(pushed.status, 200) << pushed.body;
+
+    EXPECT_EQ(holding.read_all().status, 200);
+    auto served = support::raw_request(port(), "GET /api/full_sync HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.body.size(), snapshot_bytes_);
+}
+
+}  // namespace
+}  // namespace ingress_readers
