@@ -163,13 +163,19 @@ json::Json demo_mark_element(const json::Json& document) {
     const int columns = std::max(1, static_cast<int>(std::ceil(width / cell)));
     const int rows = std::max(1, static_cast<int>(std::ceil(height / cell)));
     std::vector<char> taken(static_cast<std::size_t>(columns) * rows, 0);
+    // The cell a length falls in (rounded down, or `up`), bounded before it becomes a number
+    // of cells: a template may put an element a light year off the label.
+    const auto cell_of = [&](double at, bool up, int count) {
+        const double index = up ? std::ceil(at / cell) : std::floor(at / cell);
+        return static_cast<int>(std::clamp(index, -1.0, static_cast<double>(count)));
+    };
     const auto take = [&](const Box& box, double margin) {
-        const int left = std::max(0, static_cast<int>(std::floor((box.left - margin) / cell)));
-        const int top = std::max(0, static_cast<int>(std::floor((box.top - margin) / cell)));
-        const int right =
-            std::min(columns - 1, static_cast<int>(std::ceil((box.right + margin) / cell)) - 1);
-        const int bottom =
-            std::min(rows - 1, static_cast<int>(std::ceil((box.bottom + margin) / cell)) - 1);
+        for (const double v : {box.left, box.top, box.right, box.bottom})
+            if (!std::isfinite(v)) return;
+        const int left = std::max(0, cell_of(box.left - margin, false, columns));
+        const int top = std::max(0, cell_of(box.top - margin, false, rows));
+        const int right = std::min(columns - 1, cell_of(box.right + margin, true, columns) - 1);
+        const int bottom = std::min(rows - 1, cell_of(box.bottom + margin, true, rows) - 1);
         for (int r = top; r <= bottom; ++r)
             for (int c = left; c <= right; ++c)
                 taken[static_cast<std::size_t>(r) * columns + c] = 1;
