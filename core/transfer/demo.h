@@ -38,6 +38,8 @@ namespace transfer {
 
 // The data directory's file whose presence is demo-data mode.
 inline constexpr std::string_view kDemoFlagFile = "demo.flag";
+// The demo's one operator, whom the stations name in their own language.
+inline constexpr std::string_view kDemoOperatorUuid = "demo-operator";
 // The station's records of before the mode, kept until the exit has put them back.
 inline constexpr std::string_view kRecordsPreDemoFile = kKeptDemoFiles[3];
 

@@ -51,7 +51,8 @@ std::string summary(const std::string& type, const nlohmann::json& stored) {
         return json_text(member(stored, "path")).value_or("COM?") + " · " +
                std::to_string(json_i64(member(stored, "baudRate")).value_or(9600)) + " baud";
     }
-    return "Встроенный симулятор";
+    // The simulator has nothing to name: the screen says what it is in its own language.
+    return {};
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ struct ScaleSettingsModel {
     std::string protocol_id = "simulator";
     std::string protocol_name;
     std::string protocol_description;
-    std::string transport_summary;
+    std::string transport_summary;  // empty for the simulator, which the screen names itself
     std::optional<std::string> path;
     std::optional<std::string> host;
     std::string scale_status = "disconnected";

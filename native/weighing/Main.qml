@@ -5,8 +5,9 @@ import Morvenkast.Weighing
 // The station window: the rail and the content band, the weighing screen beneath, then the
 // pages and dialogs that exist only while their condition holds. Layers, bottom to top:
 // working screens, the print-job confirmation, pickers and input dialogs, the operator login,
-// the PIN dialog, the attention dialog; the toast floats above, taking no input but the close
-// button of a warning that stands (it is placed over no other control).
+// the PIN dialog, the attention dialog; the toast floats above, taking no input. A warning that
+// stands has a band of its own along the foot of the content band, which the screens above it
+// leave room for.
 Window {
     id: window
     objectName: "StationWindowRoot"
@@ -32,7 +33,7 @@ Window {
         required property string title
         x: window.root.nav_rail_width + window.root.content_offset_x
         width: window.root.content_width
-        height: window.height
+        height: window.height - notice_band.height
         z: window.layer_pages
         active: window.root.current_page === page
         sourceComponent: Component {
@@ -50,7 +51,7 @@ Window {
         required property int page
         x: window.root.nav_rail_width + window.root.content_offset_x
         width: window.root.content_width
-        height: window.height
+        height: window.height - notice_band.height
         z: window.layer_pages
         active: window.root.current_page === page
         enabled: !window.beneath_modal(screen_site)
@@ -119,7 +120,7 @@ Window {
         Rectangle {
             objectName: "ContentArea"
             width: window.root.rail_content_width
-            height: parent.height
+            height: parent.height - notice_band.height
             color: "#fafafa"
 
             WeighingScreen {
@@ -169,6 +170,19 @@ Window {
     ScreenSite {
         page: 9
         sourceComponent: UpdateScreen { objectName: "UpdateScreen"; root: window.root }
+    }
+
+    // The warning that stands, on the pages' layer beneath every dialog: the weighing screen and
+    // the pages end where it begins.
+    NoticeBand {
+        id: notice_band
+        objectName: "NoticeBand"
+        root: window.root
+        x: window.root.nav_rail_width
+        y: window.height - height
+        width: window.root.rail_content_width
+        z: window.layer_pages
+        enabled: !window.beneath_modal(notice_band)
     }
 
     WidgetDialogSite {
@@ -401,13 +415,12 @@ Window {
     // The toast stands where it leaves the texts of what is shown readable, and never over a
     // control or a title: its bottom edge 32 px above the window's, centred on the content band
     // (on the window over a dialog) or against one of its edges, or higher up where those places
-    // are taken. Placed again whenever the scene is redrawn, so a page or dialog that opens
-    // under it moves it aside.
+    // (and the band of a warning that stands) are taken. Placed again whenever the scene is
+    // redrawn, so a page or dialog that opens under it moves it aside.
     Loader {
         id: toast_site
         z: window.layer_toast
-        // A warning that stands waits for the last dialog to close, as a toast does.
-        active: window.root.toast_visible || (window.root.notice_text !== "" && !window.dialog_shown)
+        active: window.root.toast_visible
         sourceComponent: Toast { objectName: "Toast"; root: window.root }
         onLoaded: place()
         function place() {

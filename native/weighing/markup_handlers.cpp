@@ -21,13 +21,13 @@ void RootState::install_markup_handlers() {
         return none();
     });
     // The fixed-weight product picker opens at the top of an unfiltered list, with its
-    // keyboard in the language's alphabet.
+    // keyboard in the alphabet of the products' names.
     install(u"open_fixed_weight_picker", [this](const QVariantList&) {
         set_fixed_picker_visible(true);
         set_fixed_picker_query(QString());
         set_fixed_picker_scroll(0);
         set_picker_keyboard_visible(true);
-        set_keyboard_layout(language() == u"en" || language() == u"de" ? 1 : 0);
+        set_keyboard_layout(names_keyboard_layout(fixed_product_rows()));
         set_keyboard_shift(false);
         refresh_fixed_weight(QString());
         return none();
@@ -103,7 +103,7 @@ void RootState::install_markup_handlers() {
         set_product_picker_query(QString());
         set_product_picker_scroll(0);
         set_picker_keyboard_visible(true);
-        set_keyboard_layout(language() == u"en" || language() == u"de" ? 1 : 0);
+        set_keyboard_layout(names_keyboard_layout(product_picker_rows()));
         set_keyboard_shift(false);
         catalog_page(QString());
         return none();
@@ -135,6 +135,9 @@ void RootState::install_markup_handlers() {
         if (current_page() == tab) return none();
         set_current_page(tab);
         if (tab == 3 && !printer_settings_dirty()) reset_printer_settings();
+        // The printers' role cards tell each printer's state: it is asked as the page opens,
+        // as the diagnostics page asks it, rather than left "not asked" beside the chip.
+        if (tab == 3) poll_devices();
         if (tab == 4 && !scale_settings_dirty()) reset_scale_settings();
         if (tab == 1) read_local_queue();
         if (tab == 2) poll_devices();

@@ -111,6 +111,23 @@ bool RootState::auto_print_warns(const QString& status) const {
             status == auto_print_no_scale_text() || status == auto_print_box_elsewhere_text());
 }
 
+int RootState::names_keyboard_layout(const QVariantList& rows) const {
+    qsizetype cyrillic = 0;
+    qsizetype latin = 0;
+    for (const QVariant& row : rows) {
+        for (const QChar c : row.toMap().value(QStringLiteral("name")).toString()) {
+            if (!c.isLetter()) continue;
+            if (c.script() == QChar::Script_Cyrillic) ++cyrillic;
+            if (c.script() == QChar::Script_Latin) ++latin;
+        }
+    }
+    // A Cyrillic window keeps its alphabet: the list is sorted by name, and its first rows may
+    // well be Latin names of a Cyrillic catalogue. A Latin one over names written nearly all in
+    // Cyrillic (the station's usual catalogue) types Cyrillic.
+    if (language() != u"en" && language() != u"de") return 0;
+    return cyrillic > 0 && latin * 4 < cyrillic + latin ? 0 : 1;
+}
+
 QString RootState::printer_chip_tone(const QString& shown) const {
     return tone_name(shown_chip_tone(shown, [this](QStringView name) { return table_text(name); }));
 }
@@ -147,6 +164,18 @@ bool RootState::show_text(const char* property, QStringView name, const QStringL
     const QString text = table_text(name, args);
     shown_texts_.insert(QByteArray(property), ShownText{name.toString(), args, text});
     return meta.write(this, text);
+}
+
+QString RootState::shown_name(const char* property) const {
+    const auto shown = shown_texts_.find(QByteArray(property));
+    if (shown == shown_texts_.end() || this->property(property).toString() != shown->written)
+        return {};
+    return shown->name;
+}
+
+QStringList RootState::shown_args(const char* property) const {
+    return shown_name(property).isEmpty() ? QStringList()
+                                          : shown_texts_.value(QByteArray(property)).args;
 }
 
 void RootState::follow_language() {
@@ -288,6 +317,8 @@ void RootState::show_standing_notice() {
     const NoticeBoard::Notice* front = notices_.front();
     // The text first: the banner reads both together.
     set_notice_detail_text(front ? front->detail : QString());
+    set_notice_count(front ? front->count : 0);
+    set_notice_last_time(front ? front->last_time : QString());
     set_notice_text(front ? front->text : QString());
     set_notice_waiting(notices_.waiting());
 }

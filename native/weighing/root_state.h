@@ -69,6 +69,11 @@ class RootState : public RootProperties {
     // The colour family ("ready", "stopped", "unreachable", "unknown") of a printer chip's
     // line, as every screen draws that state (printer_tone.h).
     Q_INVOKABLE QString printer_chip_tone(const QString& shown) const;
+    // The on-screen keyboard's layout for a search among `rows` (each with its "name"): the
+    // window's language's alphabet (Latin, 1, for English and German, else Cyrillic, 0), but
+    // Cyrillic in a Latin window over names written nearly all in Cyrillic (fewer than a
+    // quarter of their letters Latin).
+    Q_INVOKABLE int names_keyboard_layout(const QVariantList& rows) const;
 
     // Writes the text table's `name` (its "%1", "%2" … filled from `args`) into the string
     // property `property`, and writes it again in the new language whenever `language`
@@ -78,6 +83,11 @@ class RootState : public RootProperties {
     bool show_text(const char* property, QStringView name, const QStringList& args = {});
     // The text table's `name` in the window's language, "%1" … filled from `args` in one pass.
     QString table_text(QStringView name, const QStringList& args = {}) const;
+    // The table name show_text last wrote into `property`, while the property still shows what
+    // it wrote; empty otherwise.
+    QString shown_name(const char* property) const;
+    // The arguments it wrote the name with.
+    QStringList shown_args(const char* property) const;
 
     // A toast asked for while a dialog is open (`dialog_open`) waits for the last dialog to
     // close and then stands its full time: drawn at once it would lie across the card the

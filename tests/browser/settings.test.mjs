@@ -192,7 +192,7 @@ describe('demonstration mode entered and left on a station with settings of its 
     // The page leaves the demo's state with it: no way out of a demo, no demo operator.
     await page.waitForFunction(() => {
       const text = document.body.innerText;
-      return !text.includes('Loading') && !text.includes('Выйти из демо-режима') && !text.includes('Демо оператор');
+      return !text.includes('Loading') && !text.includes('Выйти из демо-режима') && !text.includes('Демо-оператор');
     });
     // The entry is asked the same way; a cancel changes nothing. The station's own operator
     // comes to work first.

@@ -83,9 +83,7 @@ Reply plan_backend_command(Call& call) {
     // this element to the label on whichever road it takes (null outside demonstration mode).
     auto state = call.state<persisted::PersistedState>("persisted");
     const bool demo = state && transfer::demo_mode_on(**state);
-    const auto canvas = payload->doc->find("canvas");
-    (*plan)["demoMark"] =
-        demo && canvas != payload->doc->end() ? generator::demo_mark_element(*canvas) : nullptr;
+    (*plan)["demoMark"] = demo ? generator::demo_mark_element(*payload->doc) : nullptr;
     return plan;
 }
 

@@ -52,7 +52,10 @@ void apply_scale_settings(weighing::RootState& root, const native_ui::ScaleSetti
     root.set_scale_protocol_name(qs(model.protocol_name));
     root.set_scale_protocol_description(
         scale_protocol_description(root, model.protocol_id, model.protocol_description));
-    root.set_scale_device_caption(qs(model.transport_summary));
+    if (model.transport_summary.empty())
+        root.show_text("scale_device_caption", u"scale_simulator_caption");
+    else
+        root.set_scale_device_caption(qs(model.transport_summary));
     root.set_scale_serial_port(qs(model.path.value_or("")));
     root.set_scale_baud(number(model.baud_rate));
     root.set_scale_host(qs(model.host.value_or("")));

@@ -26,6 +26,7 @@ using weighing::RootState;
 constexpr int kScalePage = 4;
 constexpr int kStationPage = 8;
 constexpr int kDiagnosticsPage = 2;
+constexpr int kRoleCardsPage = 3;  // the printer settings page
 
 QString error_text(const common::Error& error) {
     return QString::fromStdString(error.text);
@@ -313,7 +314,9 @@ void install_server_handlers(NativeRuntime& runtime) {
 }  // namespace
 
 void refresh_diagnostics_page(NativeRuntime& runtime) {
-    if (runtime.services && runtime.root().current_page() == kDiagnosticsPage)
+    // The printer page's role cards tell the same states as the diagnostics cards.
+    const int page = runtime.root().current_page();
+    if (runtime.services && (page == kDiagnosticsPage || page == kRoleCardsPage))
         start_load(runtime, kDeviceCheck, false);
 }
 

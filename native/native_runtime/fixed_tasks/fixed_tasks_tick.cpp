@@ -6,6 +6,7 @@
 #include "native/native_runtime/fixed_tasks/fixed_tasks.h"
 #include "native/native_runtime/fixed_tasks/task_models.h"
 #include "native/native_runtime/frame/operator_texts.h"
+#include "native/native_runtime/frame/print_reasons.h"
 #include "native/native_runtime/frame/qt_strings.h"
 #include "native/native_runtime/frame/ui_feedback.h"
 #include "native/native_runtime/production/auto_print.h"
@@ -128,13 +129,13 @@ bool show_fixed_weight_printed(NativeRuntime& runtime, FixedWeightPrinted& m) {
     }
     if (m.result && m.result->pan_refused) {
         // Nothing was recorded: the pan said why, on the line or in its question.
-        root.show_text("fixed_status", u"fixed_ready_text");
         show_pan_refused(runtime, *m.result->pan_refused, m.automatic);
+        show_fixed_ready(root, runtime.fixed_tasks);
         return !m.automatic;
     }
     if (!m.result && m.box_elsewhere) {
         // Nothing was recorded and nothing reached the printer: no label failed.
-        root.show_text("fixed_status", u"fixed_ready_text");
+        show_fixed_ready(root, runtime.fixed_tasks);
         show_box_elsewhere(runtime, *m.box_elsewhere);
         return true;
     }
@@ -149,13 +150,23 @@ bool show_fixed_weight_printed(NativeRuntime& runtime, FixedWeightPrinted& m) {
     const auto& outcome = *m.result;
     show_last_label(root, outcome);
     const bool closed = outcome.boxClosed;
-    root.show_text("fixed_status", closed ? (m.automatic ? u"fixed_printed_box_closed_auto_text"
-                                                         : u"fixed_printed_box_closed_text")
-                                   : m.automatic ? u"fixed_printed_auto_text"
-                                                 : u"fixed_check_passed_text");
+    // A label the printer did not confirm is not told printed: one a stopped printer holds
+    // prints once it is ready, another may or may not be on paper.
+    if (outcome.uncertain)
+        root.show_text("fixed_status",
+                       outcome.held != printer::PrinterHold::none ? print_held_name(outcome.held)
+                       : label_cut_short(outcome.uncertainCause)  ? u"print_partial_pack_text"
+                                                                  : u"print_uncertain_pack_text");
+    else
+        root.show_text("fixed_status", closed ? (m.automatic ? u"fixed_printed_box_closed_auto_text"
+                                                             : u"fixed_printed_box_closed_text")
+                                       : m.automatic ? u"fixed_printed_auto_text"
+                                                     : u"fixed_check_passed_text");
     show_auto_print_state(runtime);
     // A label the printer did not confirm may be on paper: no "printed", and no passing toast.
     if (outcome.uncertain) {
+        // The chip shows what the printer answers now, asked after the label.
+        printer_failed(runtime);
         show_alert(root, with_warnings(unconfirmed_label_alert(runtime, "pack", outcome),
                                        outcome.warnings));
         return true;

@@ -294,20 +294,42 @@ void fixed_weight_products_model(RootState& root, FixedTasksCells& cells,
     const double kg = current_weight_kg(root, cells);
     root.set_fixed_weight_ok(chosen && fixed_weight_fits(*chosen, kg, root.weight_stable()));
     root.set_fixed_weight_out(chosen && fixed_weight_outside(*chosen, kg, root.weight_stable()));
+    cells.fixed_weight_products = result.products;
+    cells.selected_fixed_product_id = result.selected_id;
     if (chosen)
-        show_fixed_ready(root, fixed_weight_fits(*chosen, kg, root.weight_stable()));
+        show_fixed_ready(root, cells);
     else
         root.show_text("fixed_status", result.products.empty() ? u"fixed_none_found_text"
                                                                : u"fixed_choose_product_text");
-    cells.fixed_weight_products = result.products;
-    cells.selected_fixed_product_id = result.selected_id;
 }
 
-void show_fixed_ready(RootState& root, bool fits) {
-    // An item in tolerance already lies on the scale: beside a printer that cannot print, the
-    // status says so rather than asking for the pack.
-    root.show_text("fixed_status", fits && !root.printer_ready() ? u"fixed_printer_not_ready_text"
-                                                                 : u"fixed_ready_text");
+void show_fixed_ready(RootState& root, const FixedTasksCells& cells) {
+    // The panel's words for the load on the scale: the status never asks for the item while
+    // one lies there (one whose pack is recorded, one still settling, one outside the range),
+    // and beside a printer that cannot print it says the label will not be printed.
+    const NativeProduct* fixed = selected_fixed_product(cells);
+    const double kg = current_weight_kg(root, cells);
+    const bool stable = root.weight_stable();
+    if (!fixed || !(kg >= 0.01)) {
+        root.show_text("fixed_status", u"fixed_ready_text");
+    } else if (!root.pan_pack_text().isEmpty()) {
+        // The pan's words for a load that has its pack (or perhaps is another item).
+        const QString name = root.shown_name("pan_pack_text");
+        if (name.isEmpty())
+            root.set_fixed_status(root.pan_pack_text());
+        else
+            root.show_text("fixed_status", name, root.shown_args("pan_pack_text"));
+    } else if (!stable) {
+        root.show_text("fixed_status", u"fixed_wait_stable_text");
+    } else if (fixed_weight_fits(*fixed, kg, stable)) {
+        if (root.printer_ready())
+            root.show_text("fixed_status", u"fixed_control_passed_text",
+                           {root.fixed_label_weight()});
+        else
+            root.show_text("fixed_status", u"fixed_printer_not_ready_text");
+    } else {
+        root.show_text("fixed_status", u"fixed_out_of_range_text");
+    }
 }
 
 void refresh_weight_limits(RootState& root, const FixedTasksCells& cells) {
@@ -315,11 +337,19 @@ void refresh_weight_limits(RootState& root, const FixedTasksCells& cells) {
     const bool stable = root.weight_stable();
     const NativeProduct* fixed = selected_fixed_product(cells);
     const bool fits = fixed && fixed_weight_fits(*fixed, kg, stable);
-    if (fixed && (root.fixed_status() == root.fixed_ready_text() ||
-                  root.fixed_status() == root.fixed_printer_not_ready_text()))
-        show_fixed_ready(root, fits);
     root.set_fixed_weight_ok(fits);
     root.set_fixed_weight_out(fixed && fixed_weight_outside(*fixed, kg, stable));
+    // A status about the load follows it; one about a print or an error stays until the next.
+    static const QStringList kAboutTheLoad = {u"fixed_ready_text"_qs,
+                                              u"fixed_pack_on_pan_text"_qs,
+                                              u"fixed_pack_more_text"_qs,
+                                              u"fixed_pack_unsure_text"_qs,
+                                              u"fixed_wait_stable_text"_qs,
+                                              u"fixed_control_passed_text"_qs,
+                                              u"fixed_printer_not_ready_text"_qs,
+                                              u"fixed_out_of_range_text"_qs};
+    if (fixed && kAboutTheLoad.contains(root.shown_name("fixed_status")))
+        show_fixed_ready(root, cells);
     root.set_task_weight_ok(task_weight_fits(cells.task_product_record, kg, stable));
 }
 

@@ -51,11 +51,13 @@ QVariantMap print_task_row(const weighing::RootState& root,
 QVariantMap fixed_product_row(const weighing::RootState& root,
                               const native_ui::NativeProduct& product);
 
+// The fixed-weight screen's status for the chosen product, from the load on the scale in the
+// words of the verify panel: ready for the item on an empty scale, else the item's recorded
+// pack, the wait for a stable weight, the label weight it passes with (or, beside a printer that
+// cannot print, that it will not be printed) or that it is out of the range.
+void show_fixed_ready(weighing::RootState& root, const FixedTasksCells& cells);
 // A fixed-weight product passes with a stable weight over 0.01 kg inside its limits; a
 // product that is not a fixed-weight one never does.
-// The fixed-weight screen's status for a chosen product: ready for its pack, or, with an item
-// in tolerance (`fits`) beside a printer that cannot print, that it will not be printed.
-void show_fixed_ready(weighing::RootState& root, bool fits);
 bool fixed_weight_fits(const native_ui::NativeProduct& product, double kg, bool stable);
 // A stable load on the scale that does not pass: out of tolerance. An empty scale is neither in
 // nor out of it; it waits for the item.

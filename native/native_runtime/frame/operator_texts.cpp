@@ -105,6 +105,11 @@ AttentionText print_failure_text(const weighing::RootState& root, std::string_vi
     // A cause of no known kind (often the station's own refusal, which says what to do) stands
     // beneath the headline as it is.
     const PrintReason reason = failure_reason(cause);
+    // A pack the database would not take was never recorded: that, not a label that did not
+    // print, is the news (its pack and its label are recorded in one transaction).
+    if ((source == "pack" || source == "auto-pack") &&
+        (reason == PrintReason::disk_full || reason == PrintReason::database_busy))
+        what = root.print_not_recorded_pack_text();
     if (reason == PrintReason::other) return {what, screen_text(cause)};
     return {what + u'\n' + reason_text(root, reason), screen_text(cause)};
 }
@@ -139,26 +144,30 @@ AttentionText print_uncertain_text(const weighing::RootState& root, std::string_
     return {what, screen_text(cause)};
 }
 
-QString print_held_text(const weighing::RootState& root, printer::PrinterHold held) {
+const char16_t* print_held_name(printer::PrinterHold held) {
     switch (held) {
         case printer::PrinterHold::paused:
-            return root.print_held_paused_text();
+            return u"print_held_paused_text";
         case printer::PrinterHold::paper_out:
-            return root.print_held_paper_out_text();
+            return u"print_held_paper_out_text";
         case printer::PrinterHold::head_open:
-            return root.print_held_head_open_text();
+            return u"print_held_head_open_text";
         case printer::PrinterHold::ribbon_out:
-            return root.print_held_ribbon_out_text();
+            return u"print_held_ribbon_out_text";
         case printer::PrinterHold::paper_jam:
-            return root.print_held_paper_jam_text();
+            return u"print_held_paper_jam_text";
         case printer::PrinterHold::error:
-            return root.print_held_error_text();
+            return u"print_held_error_text";
         case printer::PrinterHold::buffer_full:
-            return root.print_held_buffer_full_text();
+            return u"print_held_buffer_full_text";
         case printer::PrinterHold::none:
             break;
     }
-    return QString();
+    return u"";
+}
+
+QString print_held_text(const weighing::RootState& root, printer::PrinterHold held) {
+    return held == printer::PrinterHold::none ? QString() : root.table_text(print_held_name(held));
 }
 
 }  // namespace native_runtime

@@ -61,5 +61,7 @@ AttentionText print_uncertain_text(const weighing::RootState& root, std::string_
 // The printer holds the label, stopped: what stops it (paused, out of paper, open) and that the
 // label prints once it is ready, in the window's language; empty for PrinterHold::none.
 QString print_held_text(const weighing::RootState& root, printer::PrinterHold held);
+// Its name in the text table (empty for none).
+const char16_t* print_held_name(printer::PrinterHold held);
 
 }  // namespace native_runtime

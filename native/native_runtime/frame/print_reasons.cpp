@@ -97,6 +97,10 @@ PrintReason failure_reason(std::string_view text) {
     if (contains_any(t, {"database is locked", "database is busy", "database table is locked",
                          "sqlite_busy"}))
         return PrintReason::database_busy;
+    // SQLite's and the system's words for a disk with no room left (SQLITE_FULL, ENOSPC).
+    if (contains_any(t, {"database or disk is full", "no space left on device", "sqlite_full",
+                         "os error 28"}))
+        return PrintReason::disk_full;
     // The print system's words for a job its queue held unstarted and that was cancelled there.
     if (t.find("was held by the queue for") != std::string::npos) return PrintReason::queue_held;
     // The system's words for a port nobody listens on (errno 111 on Linux, 10061 on Windows).
@@ -122,6 +126,8 @@ QString reason_text(const weighing::RootState& root, PrintReason reason) {
             return root.print_reason_unreachable_text();
         case PrintReason::database_busy:
             return root.print_reason_database_busy_text();
+        case PrintReason::disk_full:
+            return root.print_reason_disk_full_text();
         case PrintReason::queue_held:
             return root.print_reason_queue_held_text();
         case PrintReason::other:

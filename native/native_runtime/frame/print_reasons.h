@@ -20,6 +20,7 @@ enum class PrintReason {
     refused,        // the printer refused the connection: nothing was sent
     unreachable,    // the printer could not be reached (time-out, no route, no device)
     database_busy,  // the station's database was busy: nothing was recorded or sent
+    disk_full,      // the station's disk had no room: nothing was recorded or sent
     queue_held,     // the system print queue held the label unstarted: it did not print
     other,          // any other failure: the detail says what
 };

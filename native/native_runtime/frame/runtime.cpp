@@ -177,8 +177,7 @@ void NativeRuntime::start_timers() {
         data_files_timer_.start(kDataFilesInterval);
         QObject::connect(&printer_status_timer_, &QTimer::timeout, [this] {
             printer_status_counter_ = (printer_status_counter_ + 1) % 6;
-            if (pack_printer_status_due(printer_status_counter_, pack_printer_configured,
-                                        root_ && root_->printer_ready()))
+            if (pack_printer_status_due(printer_status_counter_, pack_printer_configured))
                 spawn_pack_printer_status(*this);
         });
         printer_status_timer_.start(kPrinterStatusInterval);

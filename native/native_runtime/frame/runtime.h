@@ -434,8 +434,10 @@ void reload_counters_on_return(NativeRuntime& runtime);
 void watch_data_files(NativeRuntime& runtime);
 
 // The pack printer poll runs every 5 s and asks on run `counter` (0..5): an unconfigured
-// printer every 30 s, a ready one every 15 s, one that is not ready at every run.
-bool pack_printer_status_due(int counter, bool configured, bool ready);
+// printer every 30 s, a configured one at every run, ready or not. A ready printer asked only
+// every 15 s stayed "ready" on the chip for up to 15 s after it stopped, and loads went on
+// printing by themselves into it, their labels held until it was ready again.
+bool pack_printer_status_due(int counter, bool configured);
 // Asks the pack printer for its status on a worker; the tick sets the header's printer chip.
 void spawn_pack_printer_status(NativeRuntime& runtime);
 void apply_pack_printer_status(NativeRuntime& runtime, PackPrinterStatus& message);

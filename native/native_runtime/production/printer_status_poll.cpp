@@ -1,5 +1,5 @@
-// The header's printer chip: the pack printer is asked for its status now and then, more
-// often while it is not ready, so a printer that comes back shows so soon.
+// The header's printer chip: the pack printer is asked for its status every few seconds, so a
+// printer that stops or comes back shows so soon.
 
 #include "core/persisted/printer_config.h"
 #include "core/printer/model/device_config.h"
@@ -36,10 +36,8 @@ common::Result<PackPrinterState> query_pack_printer(const native_ui::ProductionS
 
 }  // namespace
 
-bool pack_printer_status_due(int counter, bool configured, bool ready) {
-    if (!configured) return counter == 0;
-    if (ready) return counter == 0 || counter == 3;
-    return true;
+bool pack_printer_status_due(int counter, bool configured) {
+    return configured || counter == 0;
 }
 
 void spawn_pack_printer_status(NativeRuntime& runtime) {

@@ -7,6 +7,8 @@
 #include "native/native_runtime/frame/screen_text.h"
 #include "native/native_runtime/production/auto_print.h"
 
+#include "core/transfer/demo.h"
+
 #include <QDateTime>
 
 #include <fmt/format.h>
@@ -51,9 +53,18 @@ void apply_current_product(weighing::RootState& root, const native_ui::NativePro
                                                           : 0);
 }
 
-void apply_login_state(weighing::RootState& root, const native_ui::WorkstationSnapshot& snapshot) {
+// The demonstration's operator is named in the window's language, as the page names it.
+bool demo_operator(bool demo, const operational::OperatorSummary& op) {
+    return demo && op.uuid == transfer::kDemoOperatorUuid;
+}
+
+void apply_login_state(weighing::RootState& root, const native_ui::WorkstationSnapshot& snapshot,
+                       bool demo) {
     if (snapshot.session_operator) {
-        root.set_operator_name(screen_text(snapshot.session_operator->full_name));
+        if (demo_operator(demo, *snapshot.session_operator))
+            root.show_text("operator_name", u"demo_operator_name_text");
+        else
+            root.set_operator_name(screen_text(snapshot.session_operator->full_name));
         root.set_operator_bypass_active(false);
         root.set_operator_login_visible(false);
         root.set_pin_dialog_visible(false);
@@ -154,10 +165,19 @@ void status_header(NativeRuntime& runtime, native_ui::WorkstationSnapshot snapsh
         root.set_server_online(false);
         root.set_sync_status_text(QStringLiteral("Не настроен"));
     }
-    apply_login_state(root, snapshot);
+    bool demo = false;
+    if (runtime.services && runtime.services->station)
+        if (const auto persisted = runtime.services->station->persisted())
+            demo = transfer::demo_mode_on(*persisted);
+    root.set_demo_mode(demo);
+    apply_login_state(root, snapshot, demo);
     QVariantList operators;
-    for (const auto& op : snapshot.operators)
-        operators.push_back(operator_list_row(op, snapshot.last_operator_id));
+    for (const auto& op : snapshot.operators) {
+        QVariantMap row = operator_list_row(op, snapshot.last_operator_id);
+        if (demo_operator(demo, op))
+            row[QStringLiteral("name")] = root.table_text(u"demo_operator_name_text");
+        operators.push_back(row);
+    }
     root.set_operator_rows(operators);
     runtime.operator_rows = std::move(snapshot.operators);
 

@@ -13,7 +13,10 @@ Rectangle {
     readonly property real search_height: root.short_window ? 54 : 62
     readonly property real inner_width: width - 2 * pad
     readonly property int row_count: root.catalog_rows.length
+    // Beside a list too short for both (the keyboard and a warning's band on a 600 px window) the
+    // buttons would stand on one another: the list is then flicked by hand.
     readonly property bool scroll_buttons: row_count > (root.catalog_keyboard_visible ? 2 : 4)
+                                           && list_area.height >= 2 * 52 + 8
 
     function search(text) {
         root.catalog_list_scroll = 0
@@ -68,8 +71,8 @@ Rectangle {
                         return
                     }
                     pane.root.catalog_keyboard_visible = true
-                    pane.root.keyboard_layout = pane.root.language === "en"
-                            || pane.root.language === "de" ? 1 : 0
+                    // In the alphabet of the names listed, whatever the window's language.
+                    pane.root.keyboard_layout = pane.root.names_keyboard_layout(pane.root.catalog_rows)
                     pane.root.keyboard_shift = false
                 }
             }

@@ -279,7 +279,13 @@ Rectangle {
                                 width: parent.width
                                 wrapMode: Text.WrapAnywhere
                                 elide: Text.ElideNone
-                                text: parent.modelData.detail ?? ""
+                                // A warning that came again while it stood says how often and
+                                // when last, beneath its raw cause.
+                                text: [parent.modelData.detail ?? "",
+                                       (parent.modelData.count ?? 1) > 1
+                                       ? page.root.notice_repeated_text.arg(parent.modelData.count)
+                                             .arg(parent.modelData.last ?? "")
+                                       : ""].filter(line => line !== "").join("\n")
                                 color: "#737373"
                                 font.pixelSize: 11
                             }

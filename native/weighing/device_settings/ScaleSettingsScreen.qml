@@ -65,8 +65,10 @@ Rectangle {
                 width: parent.width
                 wrapMode: Text.WordWrap
                 elide: Text.ElideNone
-                text: (page.root.scale_state === "connected" ? page.root.scale_connected_caption
-                                                             : page.root.scale_disconnected_caption)
+                // The scale's state as it is now (the chips' own), not as the page's load found
+                // it: a scale that connects after the page opened says so.
+                text: (page.root.scale_connected ? page.root.scale_connected_caption
+                                                 : page.root.scale_disconnected_caption)
                       + " · " + page.root.scale_device_caption
                 color: "#737373"
                 font.pixelSize: 12

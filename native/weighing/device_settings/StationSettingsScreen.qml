@@ -69,10 +69,22 @@ Rectangle {
         }
     }
 
+    // A page shorter than the card (the band of a warning that stands takes the foot of a 600 px
+    // window) scrolls it rather than drawing it past its foot. (The card keeps its indentation.)
+    Flickable {
+        objectName: "StationCardScroll"
+        y: page.padding + 58 + 16
+        width: page.width
+        height: page.height - y
+        contentHeight: card.height + page.padding
+        interactive: contentHeight > height + 0.5
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
     Rectangle {
+        id: card
         objectName: "StationCard"
         x: page.padding
-        y: page.padding + 58 + 16
         width: page.card_width
         height: cardColumn.height + 2 * page.card_padding
         color: "#ffffff"
@@ -222,5 +234,6 @@ Rectangle {
                 font.pixelSize: 11
             }
         }
+    }
     }
 }

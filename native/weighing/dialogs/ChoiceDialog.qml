@@ -103,9 +103,10 @@ DialogCard {
             height: 56
             text: dialog.confirm_text
             icon: dialog.confirm_icon
-            normal_color: "#d97706"
-            hover_color: "#f59e0b"
-            pressed_color: "#b45309"
+            // Amber deep enough for the white caption at 4.5:1 in every state (the page's too).
+            normal_color: "#b45309"
+            hover_color: "#92400e"
+            pressed_color: "#78350f"
             onClicked: dialog.confirmed()
         }
     }

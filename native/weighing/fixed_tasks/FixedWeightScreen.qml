@@ -38,6 +38,8 @@ Rectangle {
     // the same height in both modes, so the rows do not move when the mode changes.
     readonly property real weight_tile_height: Math.max(84, Math.min(short_ ? 112 : 142,
                                                                      tile_room))
+    // What the card's rows need with the weight tiles at their least.
+    readonly property real card_need: card.height - tile_room + 84
     readonly property real tile_room: card.height - 2 * card_padding - cardTitle.height
                                       - 4 * card_spacing - selector_height - mode_height
                                       - batch_height
@@ -213,6 +215,19 @@ Rectangle {
         radius: 22
         border.width: 1
         border.color: "#e5e5e5"
+
+        // A card shorter than its rows need with the weight tiles at their least (the band of a
+        // warning that stands takes the foot of a 600 px window) scrolls them instead of
+        // drawing the panel's buttons past its foot. (Its rows keep the card's indentation.)
+        Flickable {
+            id: card_scroll
+            objectName: "work_card_scroll"
+            width: card.width
+            height: card.height
+            contentHeight: Math.max(card.height, screen.card_need)
+            interactive: contentHeight > height + 0.5
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
 
         TextLabel {
             id: cardTitle
@@ -434,7 +449,7 @@ Rectangle {
             x: screen.card_padding
             y: modes.y + screen.mode_height + screen.card_spacing
             width: screen.card_inner_width
-            height: card.height - y - screen.card_padding
+            height: card_scroll.contentHeight - y - screen.card_padding
             active: screen.root.fixed_mode === "verify"
             sourceComponent: FixedWeightVerifyPanel { root: screen.root }
         }
@@ -443,13 +458,14 @@ Rectangle {
             x: screen.card_padding
             y: modes.y + screen.mode_height + screen.card_spacing
             width: screen.card_inner_width
-            height: card.height - y - screen.card_padding
+            height: card_scroll.contentHeight - y - screen.card_padding
             active: screen.root.fixed_mode === "batch"
             sourceComponent: FixedWeightBatchPanel {
                 root: screen.root
                 short_: screen.short_
                 padding: screen.batch_padding
             }
+        }
         }
     }
 }

@@ -3,10 +3,17 @@ import Morvenkast.Weighing
 
 // The open task: its header card with the state, the scale, printer and automatic-printing
 // chips, the plan, actual and weight figures, batch, marking date and mode, the package, box
-// and pallet counters, the progress, and the print, complete and delete buttons.
-Item {
+// and pallet counters, the progress, and the print, complete and delete buttons. A card shorter
+// than its rows at their least (the band of a warning that stands takes the foot of a 600 px
+// window) scrolls them rather than drawing the buttons past its foot.
+Flickable {
     id: detail
     required property RootState root
+
+    contentHeight: Math.max(height, column.minimum_size)
+    interactive: contentHeight > height + 0.5
+    boundsBehavior: Flickable.StopAtBounds
+    clip: true
 
     readonly property bool short_: root.short_window
     readonly property real p: short_ ? 12 : 16
@@ -25,12 +32,12 @@ Item {
 
     BoxLayout {
         id: column
-        size: detail.height
+        size: detail.contentHeight
         padding: detail.p
         spacing: detail.s
         minimums: detail.short_ ? [70, 30, 92, 50, 48, 46, 0, 50, 44] : [84, 38, 108, 58, 58, 54, 0, 58, 48]
-        maximums: detail.short_ ? [70, 30, 92, 50, 48, 46, detail.height, 50, 44]
-                                : [84, 38, 108, 58, 58, 54, detail.height, 58, 48]
+        maximums: detail.short_ ? [70, 30, 92, 50, 48, 46, detail.contentHeight, 50, 44]
+                                : [84, 38, 108, 58, 58, 54, detail.contentHeight, 58, 48]
         stretches: [0, 0, 0, 0, 0, 0, 1, 0, 0]
     }
 

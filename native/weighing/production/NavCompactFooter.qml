@@ -1,9 +1,9 @@
 import QtQuick
 import Morvenkast.Weighing
 
-// The compact rail's footer: the server tile, the station number chip and the operator button,
-// whose tap ends the operator's session. Each block keeps its own width at the footer's left
-// edge; a low window makes them lower.
+// The compact rail's footer: the server tile, the station number chip (in the demonstration,
+// that it is one) and the operator button, whose tap ends the operator's session. Each block
+// keeps its own width at the footer's left edge; a low window makes them lower.
 Column {
     id: footer
     required property RootState root
@@ -31,17 +31,20 @@ Column {
         height: footer.is_short ? 22 : 24
         radius: 8
         border.width: 1
-        border.color: "#e5e5e5"
-        color: "#f5f5f5"
-        // A number wider than the chip overflows it evenly on both sides.
+        border.color: footer.root.demo_mode ? "#fcd34d" : "#e5e5e5"
+        color: footer.root.demo_mode ? "#fef3c7" : "#f5f5f5"
+        // A number wider than the chip overflows it evenly on both sides. In the demonstration
+        // the chip says so instead of its placeholder number.
         TextLabel {
             objectName: "NavStationNumberText"
             anchors.centerIn: parent
             elide: Text.ElideNone
-            text: footer.root.station_number
-            color: "#404040"
-            font.family: "Consolas"
-            font.pixelSize: 12
+            text: footer.root.demo_mode ? footer.root.rail_demo_short_caption
+                                        : footer.root.station_number
+            color: footer.root.demo_mode ? "#92400e" : "#404040"
+            font.family: footer.root.demo_mode ? "" : "Consolas"
+            font.pixelSize: footer.root.demo_mode ? 10 : 12
+            font.bold: footer.root.demo_mode
         }
     }
     Rectangle {

@@ -1,8 +1,8 @@
 import QtQuick
 import Morvenkast.Weighing
 
-// The expanded rail's footer card: server state, station number, client version and the
-// operator, whose row ends the operator's session.
+// The expanded rail's footer card: server state (in the demonstration, that it is one),
+// station number, client version and the operator, whose row ends the operator's session.
 Rectangle {
     id: card
     objectName: "NavStatusCard"
@@ -38,7 +38,8 @@ Rectangle {
             width: parent.width
             height: card.is_short ? 31 : 37
             radius: 11
-            color: card.root.server_online ? "#ecfdf5" : "#fef2f2"
+            // In the demonstration the row says so: its server is none the operator has.
+            color: card.root.demo_mode ? "#fef3c7" : card.root.server_online ? "#ecfdf5" : "#fef2f2"
             Rectangle {  // squares the bottom corners
                 anchors.bottom: parent.bottom
                 width: parent.width
@@ -48,11 +49,12 @@ Rectangle {
             Caption {
                 objectName: "NavStatusServerCaption"
                 x: 10
-                text: card.root.rail_server_caption
-                color: "#525252"
+                text: card.root.demo_mode ? card.root.rail_demo_caption : card.root.rail_server_caption
+                color: card.root.demo_mode ? "#92400e" : "#525252"
                 font.letterSpacing: 0.6
             }
             Row {
+                visible: !card.root.demo_mode
                 anchors.right: parent.right
                 anchors.rightMargin: 10
                 height: parent.height

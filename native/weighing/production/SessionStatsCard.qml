@@ -23,7 +23,19 @@ Item {
         border.color: "#e5e5e5"
         clip: true
 
+        // A card shorter than its figures (a warning's band takes the foot of a short window)
+        // scrolls them instead of drawing them past its edge. (They keep the card's indentation.)
+        Flickable {
+            objectName: "SessionStatsFlickable"
+            width: face.width
+            height: face.height
+            contentHeight: figures.height + 2 * stats.root.session_stats_padding
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+
         Column {
+            id: figures
             x: stats.root.session_stats_padding
             y: stats.root.session_stats_padding
             width: stats.root.session_stats_content_width
@@ -127,6 +139,7 @@ Item {
                 label: "Всего упаковок"
                 value: String(stats.root.session_package_count)
             }
+        }
         }
     }
 }

@@ -338,9 +338,9 @@ Item {
                 height: 52
                 caption: "ПАЛЛЕТНЫЙ ЛИСТ"
                 icon: "layers"
-                base_color: "#d97706"
-                hover_color: "#f59e0b"
-                press_color: "#b45309"
+                base_color: "#b45309"
+                hover_color: "#92400e"
+                press_color: "#78350f"
                 enabled_flag: !screen.root.pallet_sheet_busy
                 onClicked: screen.root.pallet_sheet_button_clicked()
             }
@@ -350,7 +350,7 @@ Item {
             root: screen.root
             y: stack.height + 16
             width: parent.width
-            height: Math.max(parent.height - y, screen.is_short ? 282 : 338)
+            height: parent.height - y
         }
     }
 }

@@ -12,11 +12,11 @@ DialogCard {
     readonly property bool cancelling: root.queue_confirm_action === "cancel"
     readonly property bool uncertain_retry: !cancelling && root.queue_confirm_uncertain
     readonly property color accent_colour: cancelling ? "#dc2626"
-                                           : uncertain_retry ? "#d97706" : "#059669"
+                                           : uncertain_retry ? "#b45309" : "#059669"
     readonly property color accent_hover_colour: cancelling ? "#ef4444"
-                                                 : uncertain_retry ? "#f59e0b" : "#10b981"
+                                                 : uncertain_retry ? "#92400e" : "#10b981"
     readonly property color accent_pressed_colour: cancelling ? "#b91c1c"
-                                                   : uncertain_retry ? "#b45309" : "#047857"
+                                                   : uncertain_retry ? "#78350f" : "#047857"
     readonly property string action_icon: cancelling ? "trash" : "list_repeat"
     readonly property string confirm_label: cancelling ? root.queue_confirm_cancel_caption
                                                        : root.queue_confirm_retry_caption

@@ -111,9 +111,9 @@ DialogCard {
                 height: confirm.height
                 radius: 16
                 color: dialog.busy ? "#66059669"
-                                   : confirm_area.pressed ? "#b45309"
-                                                          : confirm_area.containsMouse ? "#f59e0b"
-                                                                                       : "#d97706"
+                                   : confirm_area.pressed ? "#78350f"
+                                                          : confirm_area.containsMouse ? "#92400e"
+                                                                                       : "#b45309"
                 Row {
                     anchors.centerIn: parent
                     spacing: 12

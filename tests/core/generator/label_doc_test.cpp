@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -170,6 +172,41 @@ TEST(LabelDoc, TheDemonstrationMarkIsATextWithinTheLabelAddedOnce) {
         EXPECT_LE(e.y + e.h, height);
         EXPECT_GT(e.fontSize.value_or(0), 0);
     }
+    // Whatever a template's elements hold, the mark stays a text on the label: elements far off
+    // the label, giant, turned by any angle, or as many as a label may have.
+    json::Json hostile = {{"canvas", {{"width", 58}, {"height", 40}}},
+                          {"elements", json::Json::array()}};
+    for (const auto& [x, w, rotation] : {std::tuple{1e300, 54.0, 0.0},
+                                         {-1e300, 1e300, 0.0},
+                                         {2.0, 1e300, 1e300},
+                                         {2.0, 54.0, 45.0},
+                                         {-5.0, -5.0, -90.0}})
+        hostile["elements"].push_back({{"id", "t"},
+                                       {"type", "text"},
+                                       {"x", x},
+                                       {"y", 2},
+                                       {"w", w},
+                                       {"h", 6},
+                                       {"rotation", rotation},
+                                       {"text", "x"}});
+    for (std::size_t i = hostile["elements"].size(); i + 1 < generator::kMaxElements; ++i)
+        hostile["elements"].push_back({{"id", "b"},
+                                       {"type", "barcode"},
+                                       {"x", 1e9},
+                                       {"y", 1e9},
+                                       {"w", 1e9},
+                                       {"h", 1e9},
+                                       {"barcodeType", "qr"}});
+    const json::Json marked = generator::with_demo_mark(hostile);
+    ASSERT_EQ(marked["elements"].size(), generator::kMaxElements);
+    const auto& mark = marked["elements"].back();
+    EXPECT_EQ(mark["text"], std::string(generator::kDemoMarkText));
+    for (const char* key : {"x", "y", "w", "h", "fontSize"})
+        EXPECT_TRUE(std::isfinite(mark[key].get<double>())) << key;
+    EXPECT_GE(mark["x"].get<double>(), 0);
+    EXPECT_LE(mark["x"].get<double>() + mark["w"].get<double>(), 58);
+    EXPECT_LE(mark["y"].get<double>() + mark["h"].get<double>(), 40);
+
     json::Json full = {{"canvas", {{"width", 58}, {"height", 40}}},
                        {"elements", json::Json::array()}};
     for (std::size_t i = 0; i < generator::kMaxElements; ++i)

@@ -2,7 +2,9 @@
 // run in Node) and reads the pictures back: every barcode must decode (zxing-cpp) to the value
 // the document asked for, and texts and boxes must land where the document put them, inside
 // the label.
+#include "core/generator/demo_mark.h"
 #include "core/generator/native.h"
+#include "core/transfer/demo.h"
 #include "request_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zpl_renderer.h"
@@ -248,6 +250,100 @@ TEST_F(ZplRender, BoxesAndTextsLandWhereTheDocumentPutThem) {
             << ink.bottom << "\n"
             << labels[i].result.stream;
         expect_nothing_cut(labels[i]);
+    }
+}
+
+// A demonstration label's mark, rendered at 203 and 300 dpi on the demonstration's own label and
+// on a framed pack label: its ink lies where the label has none, clear of every mark the label
+// makes and of the label's edges, and it is drawn whole, dot for dot as the mark alone.
+TEST_F(ZplRender, TheDemonstrationMarkStandsWhereNothingOfTheLabelIsAndIsDrawnWhole) {
+    const auto node = support::find_node();
+    if (!node) GTEST_SKIP() << "node is not installed";
+    const json::Json demo = transfer::demo_document("2.0.0", "2026-01-01T00:00:00Z");
+    json::Json demo_label;
+    for (const auto& label : demo["payload"]["labels"]) demo_label = label["structure"];
+    ASSERT_TRUE(demo_label.is_object());
+    const json::Json pack_label = parse_or_die(R"({"canvas":{"width":232,"height":160},
+        "widthMm":58,"heightMm":40,"elements":[
+        {"id":"frame","type":"rect","x":2,"y":2,"w":228,"h":156,"borderWidth":1},
+        {"id":"name","type":"text","x":8,"y":6,"w":216,"h":14,"text":"{{name}}","fontSize":12},
+        {"id":"net","type":"text","x":8,"y":22,"w":0,"h":14,"text":"Net {{weight}} kg","fontSize":14},
+        {"id":"code","type":"barcode","x":24,"y":100,"w":160,"h":34,"barcodeType":"code128",
+         "value":"{{barcode}}"}]})");
+    const json::Json data = {
+        {"name", "Сыр Российский 45% весовой"}, {"weight", "1.234"}, {"barcode", "4600011234"}};
+    struct Case {
+        const char* name;
+        json::Json doc;
+        int dpi;
+        int dots_per_mm;
+    };
+    const Case cases[] = {{"demo label 203 dpi", demo_label, 203, 8},
+                          {"demo label 300 dpi", demo_label, 300, 12},
+                          {"pack label 203 dpi", pack_label, 203, 8},
+                          {"pack label 300 dpi", pack_label, 300, 12}};
+    std::vector<support::ZplRenderJob> jobs;
+    generator::GeneratorState state;
+    for (const Case& c : cases) {
+        const json::Json config = {
+            {"protocol", "zpl"}, {"compatibilityMode", "advanced"}, {"dpi", c.dpi}};
+        const json::Json marked = generator::with_demo_mark(c.doc);
+        ASSERT_EQ(marked["elements"].size(), c.doc["elements"].size() + 1) << c.name;
+        json::Json alone = c.doc;
+        alone["elements"] = json::Json::array({marked["elements"].back()});
+        for (const json::Json& doc : {c.doc, marked, alone}) {
+            auto r = generator::generate_native_stream(state, {config, doc, data});
+            ASSERT_TRUE(r) << c.name << ": " << r.error().text;
+            jobs.push_back({r->stream, 58, 40, c.dots_per_mm});
+        }
+        EXPECT_NE(jobs[jobs.size() - 2].zpl.find("DEMO"), std::string::npos) << c.name;
+    }
+    auto pictures = support::render_zpl(*node, jobs, dir_.path());
+    ASSERT_TRUE(pictures) << pictures.error().text;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const Picture& plain = (*pictures)[3 * i];
+        const Picture& marked = (*pictures)[3 * i + 1];
+        const Picture& alone = (*pictures)[3 * i + 2];
+        ASSERT_EQ(plain.grey.size(), marked.grey.size());
+        ASSERT_EQ(plain.grey.size(), alone.grey.size());
+        // The mark is what the marked label has beyond the plain one.
+        Box mark{plain.width, plain.height, -1, -1};
+        for (int y = 0; y < plain.height; ++y) {
+            for (int x = 0; x < plain.width; ++x) {
+                ASSERT_FALSE(plain.ink(x, y) && !marked.ink(x, y))
+                    << "the mark erased " << x << "," << y;
+                if (!marked.ink(x, y) || plain.ink(x, y)) continue;
+                mark.left = std::min(mark.left, x);
+                mark.top = std::min(mark.top, y);
+                mark.right = std::max(mark.right, x);
+                mark.bottom = std::max(mark.bottom, y);
+            }
+        }
+        ASSERT_FALSE(mark.empty()) << "no mark drawn";
+        const int mm = cases[i].dots_per_mm;
+        // Letters a reader makes out at arm's length: at least 2 mm high, four of them wide.
+        EXPECT_GE(mark.bottom - mark.top + 1, 2 * mm);
+        EXPECT_GE(mark.right - mark.left + 1, 2 * (mark.bottom - mark.top + 1));
+        // A millimetre clear of the label's edges and of everything the label draws.
+        EXPECT_GE(mark.left, mm);
+        EXPECT_GE(mark.top, mm);
+        EXPECT_LT(mark.right, plain.width - mm);
+        EXPECT_LT(mark.bottom, plain.height - mm);
+        int covered = 0;
+        for (int y = std::max(0, mark.top - mm); y <= std::min(plain.height - 1, mark.bottom + mm);
+             ++y)
+            for (int x = std::max(0, mark.left - mm);
+                 x <= std::min(plain.width - 1, mark.right + mm); ++x)
+                covered += plain.ink(x, y) ? 1 : 0;
+        EXPECT_EQ(covered, 0) << "dots of the label within a millimetre of the mark " << mark.left
+                              << "," << mark.top << " - " << mark.right << "," << mark.bottom;
+        // Drawn whole: on the label exactly as the mark alone.
+        int differ = 0;
+        for (int y = 0; y < plain.height; ++y)
+            for (int x = 0; x < plain.width; ++x)
+                differ += (marked.ink(x, y) && !plain.ink(x, y)) != alone.ink(x, y) ? 1 : 0;
+        EXPECT_EQ(differ, 0);
     }
 }
 

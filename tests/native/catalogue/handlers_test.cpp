@@ -391,6 +391,8 @@ TEST(ProductPickerOpening, RefusesWithPacksInTheBoxOrAChangeRunningElseOpensEmpt
         const char* language;
         const char16_t* alert;  // null: opens
         int layout;
+        // The names it lists: its keyboard takes their alphabet, whatever the language.
+        std::vector<const char16_t*> names = {};
     };
     const Case cases[] = {
         {1, true, "ru", u"Перед сменой товара закройте текущий короб.", 0},
@@ -399,6 +401,11 @@ TEST(ProductPickerOpening, RefusesWithPacksInTheBoxOrAChangeRunningElseOpensEmpt
         {0, false, "de", nullptr, 1},
         {0, false, "EN", nullptr, 0},
         {-1, false, "uk", nullptr, 0},
+        {0, false, "en", nullptr, 0, {u"Сыр Российский 45%", u"Milk 3.2%", u"Колбаса"}},
+        {0, false, "de", nullptr, 0, {u"Молоко 3,2%"}},
+        // A Cyrillic window keeps its alphabet over Latin names.
+        {0, false, "ru", nullptr, 0, {u"Cheddar", u"Gouda 48%"}},
+        {0, false, "en", nullptr, 1, {u"12345", u""}},
     };
     for (const auto& c : cases) {
         weighing::RootState root;
@@ -413,6 +420,10 @@ TEST(ProductPickerOpening, RefusesWithPacksInTheBoxOrAChangeRunningElseOpensEmpt
         root.set_product_picker_query(u"old"_qs);
         root.set_product_picker_scroll(-40);
         root.set_keyboard_shift(true);
+        QVariantList rows;
+        for (const char16_t* name : c.names)
+            rows.push_back(QVariantMap{{u"name"_qs, QString::fromUtf16(name)}});
+        root.set_product_picker_rows(rows);
         root.open_product_picker();
         if (c.alert) {
             EXPECT_EQ(root.alert_text(), QString::fromUtf16(c.alert));

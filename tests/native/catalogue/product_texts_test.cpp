@@ -122,7 +122,7 @@ TEST(ProductCard, StationWordsFollowTheLanguageAndServerDataStays) {
         {"en", u"Fixed weight", u"30 d", u"0.500 kg", u"12 g", u"Not assigned", u"Not assigned",
          u"6 pcs", u"Select a product"},
         {"de", u"Festgewicht", u"30 T.", u"0.500 kg", u"12 g", u"Nicht zugewiesen",
-         u"Nicht zugewiesen", u"6 Stk.", u"Produkt auswählen"},
+         u"Nicht zugewiesen", u"6 Stk.", u"Produkt wählen"},
         {"uk", u"Фіксований", u"30 дн.", u"0.500 кг", u"12 г", u"Не призначена", u"Не призначений",
          u"6 шт.", u"Виберіть товар"},
     };

@@ -8,6 +8,10 @@ login, the toasts, the Внимание dialog and the print queue's confirmatio
 English form in the window's text table) among what follows the language, never among what stays
 Russian; the rail, the weighing screen, the station settings page and the progress and status
 lines (still fixed Russian in the station's sources) among what stays Russian.
+
+The station runs on the demonstration's data, and says so: its login names the demo's operator
+in English, as the web page does, and past it the rail says the station is in demo mode; the
+scales page names the demo's simulator in English, connected.
 """
 
 import json
@@ -16,7 +20,7 @@ import re
 import signal
 
 from station_session import WORK, fail, find_label, seed_demo_data, selector_log, \
-    start_station, ui_text_rows, wait_for
+    start_station, tap, ui_text_rows, wait_for
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 DATA = os.path.join(WORK, "data")
@@ -120,12 +124,22 @@ def main():
     try:
         title = english("login_title_text")
         wait_for("the English login (%s)" % title, lambda: find_label(title))
+        demo_operator = english("demo_operator_name_text")
+        wait_for("the demo's operator named in English (%s)" % demo_operator,
+                 lambda: find_label(demo_operator))
     finally:
         stop(pid)
     pid, _ = start_station()
     try:
         for part, text in SHOWN_RUSSIAN:
             wait_for("%s in Russian (%s)" % (part, text), lambda: find_label(text))
+        demo = english("rail_demo_caption")
+        wait_for("the rail saying the demo (%s)" % demo, lambda: find_label(demo))
+        # The scales page names the demo's simulator in English, and its state as it is.
+        tap(*wait_for("the settings entry", lambda: find_label("Настройки")))
+        tap(*wait_for("the scales tab", lambda: find_label(english("settings_tab_scales"))))
+        summary = english("scale_connected_caption") + " · " + english("scale_simulator_caption")
+        wait_for("the scale's summary (%s)" % summary, lambda: find_label(summary))
     finally:
         stop(pid)
     print("PASSED", flush=True)

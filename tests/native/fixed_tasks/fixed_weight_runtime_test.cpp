@@ -529,5 +529,52 @@ TEST_F(FixedWeightRuntime, AnotherProductsOpenBoxIsNamedWithItsScreenAndNoSecond
     EXPECT_EQ(root.current_page(), 5);
 }
 
+// A printer that paused since the chip last asked it: the automatic label goes into it and
+// waits there. The screen's status says the printer holds it and prints it once ready, never
+// that it was printed, and the chip learns the stop from the printer asked after the label; the
+// load has its pack.
+TEST_F(FixedWeightRuntime, ALabelAPausedPrinterHoldsIsNotToldPrinted) {
+    runtime.auto_print.enabled = true;
+    runtime.auto_print.armed = true;
+    root.set_auto_print_enabled(true);
+    ASSERT_TRUE(root.printer_ready());
+    printer.answer_status(support::kZplPausedStatus);
+    reading(0.500);
+    ASSERT_TRUE(tick_until([&] { return !runtime.auto_print.in_flight && !root.fixed_busy(); }));
+    ASSERT_EQ(count("pack"), 1);
+    EXPECT_EQ(root.fixed_status(), root.print_held_paused_text());
+    EXPECT_TRUE(root.alert_visible());
+    EXPECT_EQ(root.pan_pack_number().toStdString(),
+              rows("SELECT number FROM pack")[0]["number"].get<std::string>());
+    EXPECT_TRUE(tick_until([&] {
+        reading(0.500);
+        return root.printer_status_text() == root.table_text(u"printer_chip_paused_text");
+    })) << root.printer_status_text().toStdString();
+    EXPECT_EQ(root.fixed_status(), root.print_held_paused_text());
+    EXPECT_EQ(count("pack"), 1);
+}
+
+// While an item lies on the scale the status never asks for it: it says what the panel says of
+// that item, and asks for the item once the scale is empty again.
+TEST_F(FixedWeightRuntime, TheStatusNeverAsksForTheItemThatLiesOnTheScale) {
+    ASSERT_EQ(root.fixed_status(), root.fixed_ready_text());
+    struct Case {
+        double kg;
+        bool stable;
+        QString status;
+    };
+    const Case cases[] = {
+        {0.500, false, root.fixed_wait_stable_text()},
+        {0.530, true, root.fixed_out_of_range_text()},
+        {0.500, true, root.table_text(u"fixed_control_passed_text", {root.fixed_label_weight()})},
+        {0.0, true, root.fixed_ready_text()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kg);
+        reading(c.kg, c.stable);
+        EXPECT_EQ(root.fixed_status(), c.status);
+    }
+}
+
 }  // namespace
 }  // namespace native_runtime::test

@@ -603,8 +603,8 @@ TEST_F(PrintTasksScreen, TheBoxTileCountsAgainstTheBoxCapacity) {
     };
     const Case cases[] = {
         {"ru", 6, 10, "6 / 10 упаковок"}, {"ru", 6, 0, "6 / — упаковок"},
-        {"ru", 0, 10, "0 / 10 упаковок"}, {"en", 6, 10, "6 / 10 packages"},
-        {"en", 6, 0, "6 / — packages"},   {"de", 12, 24, "12 / 24 Packungen"},
+        {"ru", 0, 10, "0 / 10 упаковок"}, {"en", 6, 10, "6 / 10 packs"},
+        {"en", 6, 0, "6 / — packs"},   {"de", 12, 24, "12 / 24 Packungen"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.note);
@@ -630,7 +630,7 @@ TEST_F(PrintTasksScreen, TextsFollowTheLanguage) {
         cases[] = {
             {"ru", "АКТИВНЫЕ", "#2 · Артикул A-2", "‹ К ЗАДАНИЯМ", "КОРОБ №", "1 / — упаковок",
              "3 короба", "0.000 кг"},
-            {"en", "ACTIVE", "#2 · Article A-2", "‹ BACK TO TASKS", "BOX №", "1 / — packages",
+            {"en", "ACTIVE", "#2 · Article A-2", "‹ BACK TO TASKS", "BOX №", "1 / — packs",
              "3 boxes", "0.000 kg"},
             {"de", "AKTIV", "#2 · Artikel A-2", "‹ ZURÜCK ZU AUFTRÄGEN", "KARTON №",
              "1 / — Packungen", "3 Kartons", "0.000 kg"},

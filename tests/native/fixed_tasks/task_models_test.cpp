@@ -211,10 +211,13 @@ TEST(TaskModels, FixedListChoosesItsProductAndAnEmptyListKeepsTheProductFacts) {
     EXPECT_EQ(root.box_capacity(), 6);
     EXPECT_TRUE(root.fixed_weight_ok());
     // In tolerance beside a printer that is not ready, the status says the label will not
-    // print; beside a ready one, that the product is ready.
+    // print; beside a ready one, the label weight the item passes with: it lies there already.
     EXPECT_FALSE(root.printer_ready());
     EXPECT_EQ(root.fixed_status(), root.fixed_printer_not_ready_text());
     root.set_printer_ready(true);
+    fixed_weight_products_model(root, cells, result);
+    EXPECT_EQ(root.fixed_status(), u"Контроль пройден — на этикетке будет вес нетто 0.485 кг"_qs);
+    root.set_weight_text(u"0,000"_qs);
     fixed_weight_products_model(root, cells, result);
     EXPECT_EQ(root.fixed_status(), u"Товар готов · установите упаковку на весы"_qs);
 

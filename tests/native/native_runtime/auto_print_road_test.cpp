@@ -357,7 +357,7 @@ TEST_F(UnconfirmedLabel, IsToldInTheWindowsLanguageAndItsRepeatAsksFirst) {
     // dropped the connection.
     const auto first = runtime.print_state->last_print();
     ASSERT_TRUE(first && first->product_name);
-    EXPECT_EQ(root.alert_text(), QStringLiteral("The package label may have been printed: look "
+    EXPECT_EQ(root.alert_text(), QStringLiteral("The pack label may have been printed: look "
                                                 "at the printer before printing it again · ") +
                                      label_name(root, "pack", first->number, *first->product_name) +
                                      QStringLiteral("\nThe printer closed the connection without "
@@ -377,7 +377,7 @@ TEST_F(UnconfirmedLabel, IsToldInTheWindowsLanguageAndItsRepeatAsksFirst) {
     const auto last = runtime.print_state->last_print();
     ASSERT_TRUE(last && last->product_name && !last->product_name->empty());
     EXPECT_TRUE(root.reprint_ask_text().startsWith(
-        QStringLiteral("The last label (pack No. ") +
+        QStringLiteral("The last label (pack №") +
         QString::fromStdString(last->number + " · " + *last->product_name) + u')'))
         << root.reprint_ask_text().toStdString();
     EXPECT_TRUE(root.reprint_ask_text().contains(QStringLiteral("may already be on paper")));
@@ -443,8 +443,8 @@ TEST_F(UnconfirmedLabel, APrinterThatHoldsTheLabelIsToldSoAndItsRepeatSaysItIsAS
     const Case cases[] = {
         {"en", host_status('0', '1', '0'),
          QStringLiteral("The printer is paused: the label will print when it is ready"),
-         QStringLiteral("The printer holds the last label (pack No. "),
-         QStringLiteral("The first print of the label (pack No. ")},
+         QStringLiteral("The printer holds the last label (pack №"),
+         QStringLiteral("The first print of the label (pack №")},
         {"ru", host_status('1', '0', '0'),
          QStringLiteral("В принтере нет бумаги: этикетка напечатается, когда принтер будет готов"),
          QStringLiteral("Принтер держит последнюю этикетку (упаковка №"),
@@ -842,7 +842,7 @@ TEST_F(AutoPrintRoad, APressOnALoadThatHasItsPackAsksFirst) {
     // window's language, and says which item it probably is.
     const std::pair<const char*, QString> questions[] = {
         {"en",
-         u"The scale was not emptied after pack No. %1 (0.500\u00a0kg, now 0.500\u00a0kg). Record "
+         u"The scale was not emptied after pack №%1 (0.500\u00a0kg, now 0.500\u00a0kg). Record "
          u"a new pack?\nThis is probably the same item."_qs},
         {"de",
          u"Die Waage wurde nach Packung Nr. %1 nicht leer (0,500\u00a0kg, jetzt 0,500\u00a0kg). "

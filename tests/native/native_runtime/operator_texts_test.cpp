@@ -131,6 +131,7 @@ TEST(Ages, SayHowLongAgoInTheLanguageOfTheWindow) {
 TEST(PrintFailures, SayWhatFailedAndWhyInTheWindowsLanguageWithTheCauseAsTheDetail) {
     const char* refused = "TCP printer connect 127.0.0.1:52103: Connection refused (os error 111)";
     const char* locked = "failed to begin record-pack transaction: database is locked";
+    const char* full = "failed to commit record-pack transaction: database or disk is full";
     const char* silent = "TCP printer connect 10.0.0.9:9100: connection timed out";
     const char* own = "перед печатью паллетного листа закройте текущий короб";
     const char* held_by_queue =
@@ -147,14 +148,18 @@ TEST(PrintFailures, SayWhatFailedAndWhyInTheWindowsLanguageWithTheCauseAsTheDeta
          u"Этикетка упаковки не напечатана\nПринтер отказал в соединении: проверьте, что он "
          u"включён, и его адрес в настройках"},
         {"en", "pack", refused,
-         u"The package label was not printed\nThe printer refused the connection: check that it "
+         u"The pack label was not printed\nThe printer refused the connection: check that it "
          u"is switched on and its address in the settings"},
         {"de", "box", refused,
          u"Das Kartonetikett wurde nicht gedruckt\nDer Drucker hat die Verbindung abgelehnt: "
          u"Prüfen Sie, ob er eingeschaltet ist, und seine Adresse in den Einstellungen"},
+        // A pack the database would not take was not recorded: that is the headline.
         {"ru", "auto-pack", locked,
-         u"Этикетка упаковки не напечатана\nБаза данных станции занята: подождите несколько "
-         u"секунд и повторите"},
+         u"Упаковка не записана\nБаза данных станции занята: подождите несколько секунд и "
+         u"повторите"},
+        {"en", "pack", full,
+         u"The pack was not recorded\nThe station’s disk is full: nothing was recorded or sent. "
+         u"Free some disk space and try again"},
         {"en", "repeat", locked,
          u"The label reprint was not printed\nThe station’s database is busy: wait a few seconds "
          u"and try again"},
@@ -174,7 +179,7 @@ TEST(PrintFailures, SayWhatFailedAndWhyInTheWindowsLanguageWithTheCauseAsTheDeta
         {"de", "repeat", "нет сохранённой этикетки для повтора",
          u"Der Etikettennachdruck wurde nicht gedruckt\nEs gibt kein gespeichertes Etikett zum "
          u"Wiederholen"},
-        {"en", "pack", "", u"The package label was not printed"},
+        {"en", "pack", "", u"The pack label was not printed"},
         // A system print queue that held the label unstarted: it did not print, and the
         // operator hears so in the window's language, the print system's words beneath.
         {"ru", "auto-pack", held_by_queue,
@@ -209,6 +214,10 @@ TEST(PrintFailures, AreSortedByTheSystemsWordsForRefusalReachAndALockedDatabase)
         {"resolve printer.local: Name or service not known", PrintReason::unreachable},
         {"failed to begin record-pack transaction: database is locked", PrintReason::database_busy},
         {"durable store: SQLITE_BUSY", PrintReason::database_busy},
+        {"failed to commit record-pack transaction: database or disk is full",
+         PrintReason::disk_full},
+        {"failed to write /data/pan: No space left on device (os error 28)",
+         PrintReason::disk_full},
         {"DELIVERY_UNCERTAIN: TCP printer write: Broken pipe", PrintReason::other},
         {"шаблон этикетки #3 не найден", PrintReason::other},
         {"Windows spooler EndDocPrinter: CUPS job 4 on Holding was held by the queue for 2103 ms "
@@ -242,9 +251,9 @@ TEST(PrintUncertain, KeepsTheProtocolTextOutOfTheHeadlineInEveryLanguage) {
             print_uncertain_text(root, "pack", cause, printer::PrinterHold::paper_out);
         EXPECT_EQ(held.text,
                   root.print_uncertain_pack_text() + u'\n' + reason_text(root, PrintReason::held));
-        for (auto reason :
-             {PrintReason::unconfirmed, PrintReason::held, PrintReason::refused,
-              PrintReason::unreachable, PrintReason::database_busy, PrintReason::other}) {
+        for (auto reason : {PrintReason::unconfirmed, PrintReason::held, PrintReason::refused,
+                            PrintReason::unreachable, PrintReason::database_busy,
+                            PrintReason::disk_full, PrintReason::other}) {
             const QString text = reason_text(root, reason);
             EXPECT_FALSE(text.isEmpty());
             EXPECT_FALSE(text.contains(u"DELIVERY") || text.contains(u"TCP") ||
@@ -348,9 +357,9 @@ TEST(LabelNames, GiveKindNumberAndProductInTheWindowsLanguage) {
     const Case cases[] = {
         {"ru", "pack", "Молоко 3,2%", u"упаковка №2 · Молоко 3,2%"},
         {"ru", "box", "Молоко 3,2%", u"короб №2 · Молоко 3,2%"},
-        {"en", "pack", "Milk", u"pack No. 2 · Milk"},
-        {"en", "box", "Milk", u"box No. 2 · Milk"},
-        {"en", "pallet", "", u"pallet No. 2"},
+        {"en", "pack", "Milk", u"pack №2 · Milk"},
+        {"en", "box", "Milk", u"box №2 · Milk"},
+        {"en", "pallet", "", u"pallet №2"},
         {"de", "pack", "Milch", u"Packung Nr. 2 · Milch"},
         {"de", "box", "", u"Karton Nr. 2"},
         {"de", "pallet", "", u"Palette Nr. 2"},

@@ -44,7 +44,7 @@ TEST(UnconfirmedSpoolerLabel, SaysItMayStillComeOutWhenThePrintServerIsBack) {
          u"Завдання ще на сервері друку, і його скасування не підтверджено: етикетка ще може "
          u"вийти, коли сервер друку знову запрацює"},
         {"en", "pack", cancelled,
-         u"The package label may have been printed: look at the printer before printing it "
+         u"The pack label may have been printed: look at the printer before printing it "
          u"again"},
     };
     for (const auto& c : cases) {

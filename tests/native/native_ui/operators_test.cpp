@@ -52,7 +52,7 @@ TEST(SelectOperator, LogsInAnnouncesAndRefusesWithoutAnnouncing) {
         const auto it =
             std::ranges::find(events, std::string("session-changed"), &EmittedEvent::name);
         EXPECT_EQ(it->payload["uuid"], "demo-operator");
-        EXPECT_EQ(it->payload["full_name"], "Демо оператор");
+        EXPECT_EQ(it->payload["full_name"], "Демо-оператор");
     }
     services->station->shutdown();
 }

@@ -443,9 +443,9 @@ TEST(PrinterPageTexts, EveryRoleCardNamesItsPrintersStateInTheDiagnosticsWords) 
     const Case cases[] = {
         {"ru", "packPrinter", "Этикетка упаковки · ПАУЗА", "Этикетка упаковки · ПАУЗА",
          "Этикетка короба · НЕДОСТУПЕН", "Паллетный лист · ОТКЛЮЧЁН В НАСТРОЙКАХ"},
-        {"en", "boxPrinter", "Box label · UNAVAILABLE", "Package label · PAUSED",
+        {"en", "boxPrinter", "Box label · UNAVAILABLE", "Pack label · PAUSED",
          "Box label · UNAVAILABLE", "Pallet sheet · SWITCHED OFF IN SETTINGS"},
-        {"de", "boxPrinter", "Kartonetikett · NICHT VERFÜGBAR", "Verpackungsetikett · ANGEHALTEN",
+        {"de", "boxPrinter", "Kartonetikett · NICHT VERFÜGBAR", "Packungsetikett · ANGEHALTEN",
          "Kartonetikett · NICHT VERFÜGBAR", "Palettenblatt · IN DEN EINSTELLUNGEN AUS"},
     };
     for (const Case& c : cases) {

@@ -278,6 +278,42 @@ TEST_F(PrinterPage, EachRolesCardTellsThePrinterStateTheDiagnosticsAndTheChipTel
     EXPECT_EQ(root.printer_pack_state_text(), u"NICHT VERFÜGBAR"_qs);
 }
 
+// Opened from elsewhere, the printers page asks its printers as the diagnostics page does: its
+// role cards say the paused pack and box printers are paused and the unset pallet role that it
+// is not set up, in the diagnostics' words, never "not asked" beside them.
+TEST_F(PrinterPage, OpenedItsRoleCardsTellWhatTheDiagnosticsTell) {
+    network_form();
+    root.save_printer_settings();
+    ASSERT_TRUE(tick_until([&] { return !root.printer_settings_busy(); }));
+    {
+        const auto& persisted = *runtime.services->station->persisted();
+        json::Json config = persisted::load_printer_config(persisted);
+        config["boxPrinter"] = config["packPrinter"];
+        config["boxPrinter"]["id"] = "box";
+        ASSERT_TRUE(persisted::save_printer_config(persisted, config));
+    }
+    printer.answer_status(support::kZplPausedStatus);
+    root.set_current_page(0);
+    root.open_settings_tab(3);
+    ASSERT_EQ(root.current_page(), 3);
+    const QString paused = root.table_text(u"printer_word_paused_text");
+    ASSERT_TRUE(tick_until([&] {
+        return !root.diagnostics_busy() && !root.printer_settings_busy() &&
+               root.printer_box_state_text() == paused;
+    })) << root.printer_box_state_text().toStdString();
+    EXPECT_EQ(root.printer_pack_state_text(), paused);
+    EXPECT_EQ(root.printer_pallet_state_text(), root.printer_word_unconfigured_text());
+    root.open_settings_tab(2);
+    ASSERT_TRUE(tick_until([&] { return !root.diagnostics_busy(); }));
+    for (const QVariant& row : root.diagnostics_device_rows()) {
+        const QVariantMap card = row.toMap();
+        const QString role = card.value(u"role"_qs).toString();
+        EXPECT_EQ(card.value(u"state_word"_qs).toString(),
+                  role == u"palletPrinter"_qs ? root.printer_word_unconfigured_text() : paused)
+            << role.toStdString();
+    }
+}
+
 // The header chip's answers come back from workers in whatever order they end. One whose work
 // started before the device check on show is older news and leaves the chip as the check set
 // it; one started after it is newer and takes the chip over.
@@ -365,13 +401,13 @@ TEST_F(PrinterPage, ALanguageChangeRewritesTheDeviceCardsWithoutAskingAgain) {
     };
     const Case cases[] = {
         {"en", u"OUT OF PAPER", u"The printer is out of labels", u"0 of 1 set up ready to print · ",
-         u"Package label", u"Not set up"},
+         u"Pack label", u"Not set up"},
         {"de", u"KEIN PAPIER", u"Der Drucker hat keine Etiketten mehr",
-         u"0 von 1 eingerichteten druckbereit · ", u"Verpackungsetikett", u"Nicht eingerichtet"},
+         u"0 von 1 eingerichteten druckbereit · ", u"Packungsetikett", u"Nicht eingerichtet"},
         {"uk", u"НЕМАЄ ПАПЕРУ", u"У принтері закінчилися етикетки",
          u"Готові до друку 0 з 1 налаштованих · ", u"Етикетка упаковки", u"Не налаштований"},
-        {"ru", u"НЕТ БУМАГИ", u"В принтере кончились этикетки", u"Готовы к печати 0 из 1 настроенных · ",
-         u"Этикетка упаковки", u"Не настроен"},
+        {"ru", u"НЕТ БУМАГИ", u"В принтере кончились этикетки",
+         u"Готовы к печати 0 из 1 настроенных · ", u"Этикетка упаковки", u"Не настроен"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);

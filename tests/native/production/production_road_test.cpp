@@ -154,7 +154,7 @@ TEST_F(ProductionRoad, DeletingTheLastPackTakesItOffTheBoxOnScreen) {
     ASSERT_TRUE(tick_until([&] { return !root.delete_pack_busy(); }));
     EXPECT_EQ(live_packs(), 0);
     EXPECT_EQ(root.box_package_count(), 0);
-    EXPECT_TRUE(root.toast_text().startsWith(QStringLiteral("Упаковка #")));
+    EXPECT_TRUE(root.toast_text().startsWith(QStringLiteral("Упаковка №")));
     // Nothing left: the back end refuses and the screen says why.
     root.delete_last_pack();
     ASSERT_TRUE(tick_until([&] { return !root.delete_pack_busy(); }));
@@ -707,18 +707,19 @@ TEST_F(ProductionRoad, DataPushedByTheServerReloadsTheOperatorList) {
     ASSERT_TRUE(tick_until([&] { return operator_row("Оператор с сервера") >= 0; }));
 }
 
-TEST(PackPrinterPoll, AsksMoreOftenWhileThePrinterIsNotReady) {
+// A configured printer is asked at every 5 s run, ready or not, so the chip learns a printer
+// that stopped within one run; an unset one every sixth.
+TEST(PackPrinterPoll, AsksAConfiguredPrinterAtEveryRun) {
     struct Case {
-        bool configured, ready;
+        bool configured;
         std::vector<int> due;  // runs 0..5 that ask
     };
-    const Case cases[] = {
-        {false, false, {0}}, {true, true, {0, 3}}, {true, false, {0, 1, 2, 3, 4, 5}}};
+    const Case cases[] = {{false, {0}}, {true, {0, 1, 2, 3, 4, 5}}};
     for (const auto& c : cases) {
         std::vector<int> due;
         for (int run = 0; run < 6; ++run)
-            if (pack_printer_status_due(run, c.configured, c.ready)) due.push_back(run);
-        EXPECT_EQ(due, c.due) << c.configured << c.ready;
+            if (pack_printer_status_due(run, c.configured)) due.push_back(run);
+        EXPECT_EQ(due, c.due) << c.configured;
     }
 }
 
@@ -888,7 +889,7 @@ TEST_F(ProductionRoad, EveryRefusalAndToastOfTheShiftIsInTheStationsLanguage) {
          u"Паллетный лист не напечатан\nПеред печатью паллетного листа закройте текущий короб",
          u"Короб закрыт без этикетки: товару не назначен шаблон коробной этикетки"},
         {"en", u"Wrong PIN", u"A print is already running", u"The printer accepted the label",
-         u"pack No. ", u"Operator change: close box ",
+         u"pack №", u"Operator change: close box ",
          u"The pallet sheet was not printed\nClose the current box before printing the pallet "
          u"sheet",
          u"Box closed without a label: the product has no box label template"},

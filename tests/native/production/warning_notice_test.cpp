@@ -59,10 +59,13 @@ class WarningNotice : public native_test::StationWindowFixture {
         settle();
         return find(window_->contentItem(), QString::fromUtf8(name));
     }
-    // The banner the window draws, or null.
-    QQuickItem* banner() { return item("ToastBanner"); }
+    // The band the window draws for the warning that stands, or null while none stands.
+    QQuickItem* banner() {
+        QQuickItem* band = item("NoticeBand");
+        return band && band->isVisible() ? band : nullptr;
+    }
     QString banner_text() {
-        auto* text = item("ToastText");
+        auto* text = banner() ? item("NoticeText") : nullptr;
         return text ? text->property("text").toString() : QString();
     }
 };
@@ -117,16 +120,18 @@ TEST_F(WarningNotice, AWarningOfTheNetworkTheScaleOrAFileHoldsNoItemBack) {
         settle();
     }
     EXPECT_EQ(root.notice_text(), QString());
-    // Beneath a dialog the operator is answering the notice waits for it to close, and then
-    // stands as the warning it is.
+    // Beneath a dialog the operator is answering the notice stands under the dialog's cover,
+    // out of reach, and then stands as the warning it is.
     root.set_product_picker_visible(true);
     settle();
     ASSERT_TRUE(root.dialog_open());
     log("ingress", "WARN", "print job rejected: unknown product 99");
-    EXPECT_EQ(banner(), nullptr);
+    ASSERT_NE(banner(), nullptr);
+    EXPECT_FALSE(banner()->isEnabled());
     root.set_product_picker_visible(false);
     settle();
     ASSERT_NE(banner(), nullptr);
+    EXPECT_TRUE(banner()->isEnabled());
     EXPECT_EQ(banner_text().toStdString(),
               "The server sent an invalid print job: it was not accepted");
     EXPECT_EQ(root.notice_detail_text().toStdString(),
@@ -185,7 +190,9 @@ TEST_F(WarningNotice, ANoticeStaysAndNoneHidesAnotherUnread) {
     // A toast that comes and goes (a label's) takes nothing away.
     weighing::show_brief_toast(root, u"Label sent"_qs);
     settle();
-    EXPECT_EQ(banner_text(), u"Label sent"_qs);
+    ASSERT_NE(item("ToastText"), nullptr);
+    EXPECT_EQ(item("ToastText")->property("text").toString(), u"Label sent"_qs);
+    EXPECT_EQ(banner_text().toStdString(), scale);
     ASSERT_TRUE(tick_until([&] {
         settle();
         return !root.toast_visible();
@@ -193,7 +200,7 @@ TEST_F(WarningNotice, ANoticeStaysAndNoneHidesAnotherUnread) {
     EXPECT_EQ(root.notice_text().toStdString(), scale);
     EXPECT_EQ(banner_text().toStdString(), scale);
     EXPECT_EQ(root.notice_waiting(), 1);
-    auto* more = item("ToastDetail");
+    auto* more = item("NoticeDetail");
     ASSERT_NE(more, nullptr);
     EXPECT_TRUE(more->property("text").toString().endsWith(u"More notices: 1"_qs))
         << more->property("text").toString().toStdString();
@@ -230,6 +237,45 @@ TEST_F(WarningNotice, ANoticeStaysAndNoneHidesAnotherUnread) {
     ASSERT_TRUE(first && second);
     EXPECT_TRUE(first->property("text").toString().endsWith(QString::fromStdString(" · " + scale)));
     EXPECT_TRUE(second->property("text").toString().endsWith(QString::fromStdString(" · " + body)));
+}
+
+// Three files the station could not write, one after another: one cause, three notices, each
+// read with its own file on the band in its turn and each in the day's list with its file; the
+// same failure again while it stands is counted on it, not queued or listed twice.
+TEST_F(WarningNotice, EveryWarningOfOneCauseIsReadWithItsOwnDetail) {
+    const std::string text = "A data file of the station was not written: the station works on";
+    const std::string files[] = {"/data/pan", "/data/session.json", "/data/printer-config.json"};
+    const auto logged = root.notice_log().size();
+    for (const std::string& file : files)
+        log("persisted", "WARN", "failed to write " + file + ": No space left on device");
+    log("persisted", "WARN", "failed to write /data/pan: No space left on device");
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(files[i]);
+        ASSERT_NE(banner(), nullptr);
+        EXPECT_EQ(banner_text().toStdString(), text);
+        EXPECT_EQ(root.notice_waiting(), 2 - i);
+        auto* detail = item("NoticeDetail");
+        ASSERT_NE(detail, nullptr);
+        const QString shown = detail->property("text").toString();
+        EXPECT_TRUE(
+            shown.startsWith(QString::fromStdString("persisted: failed to write " + files[i])))
+            << shown.toStdString();
+        // The first came twice: its band says so.
+        EXPECT_EQ(shown.contains(u"Times so far: 2"_qs), i == 0) << shown.toStdString();
+        root.close_notice();
+        settle();
+    }
+    EXPECT_EQ(banner(), nullptr);
+    ASSERT_EQ(root.notice_log().size(), logged + 3);
+    root.open_settings_tab(2);
+    settle();
+    for (int i = 0; i < 3; ++i) {
+        // Newest first.
+        const QVariantMap entry = root.notice_log()[2 - i].toMap();
+        EXPECT_EQ(entry[u"text"_qs].toString().toStdString(), text);
+        EXPECT_TRUE(entry[u"detail"_qs].toString().contains(QString::fromStdString(files[i])));
+        EXPECT_EQ(entry[u"count"_qs].toInt(), i == 0 ? 2 : 1);
+    }
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(QueueHandlers, PackLabelRowsShowProductPackWeightAndLocalTime) {
         const char16_t* size;
     };
     for (const auto& c : {Case{"ru", u"Сыр «Российский» · упаковка №01000077 · 0.512 кг", u"Б"},
-                          Case{"en", u"Сыр «Российский» · pack No. 01000077 · 0.512 kg", u"B"}}) {
+                          Case{"en", u"Сыр «Российский» · pack №01000077 · 0.512 kg", u"B"}}) {
         root.set_language(QString::fromUtf8(c.language));
         root.read_local_queue();
         ASSERT_TRUE(idle());
@@ -175,7 +175,7 @@ TEST_F(QueueHandlers, WaitingRowsSayWhyInTheWindowsLanguageAndNameTheirLabel) {
          u"The printer cannot be reached: check its cable, the network and its power",
          u"The printer did not confirm the label: it may be on paper. Look at the printer "
          u"before retrying",
-         u"pack No. 2 · Молоко 3,2%", u"box No. 2 · Молоко 3,2%", u"pallet No. P-7"},
+         u"pack №2 · Молоко 3,2%", u"box №2 · Молоко 3,2%", u"pallet №P-7"},
         {"de",
          u"Der Drucker hat die Verbindung abgelehnt: Prüfen Sie, ob er eingeschaltet ist, und "
          u"seine Adresse in den Einstellungen",

@@ -334,9 +334,9 @@ TEST_F(TallQueueScreen, TheRepeatOfAHeldLabelSaysItIsTheSecondCopy) {
         {"ru", u"Повтор этикетки (вторая копия) · Колбаса Докторская · упаковка №5 · 0.718 кг",
          u"Этикетка · Колбаса Докторская · упаковка №5 · 0.718 кг",
          u"«Повтор (вторая копия): упаковка №5 · Колбаса Докторская»"},
-        {"en", u"Label repeat (second copy) · Колбаса Докторская · pack No. 5 · 0.718 kg",
-         u"Label · Колбаса Докторская · pack No. 5 · 0.718 kg",
-         u"“Repeat (second copy): pack No. 5 · Колбаса Докторская”"},
+        {"en", u"Label repeat (second copy) · Колбаса Докторская · pack №5 · 0.718 kg",
+         u"Label · Колбаса Докторская · pack №5 · 0.718 kg",
+         u"“Repeat (second copy): pack №5 · Колбаса Докторская”"},
         {"de",
          u"Etikettwiederholung (zweite Kopie) · Колбаса Докторская · Packung Nr. 5 · 0.718 kg",
          u"Etikett · Колбаса Докторская · Packung Nr. 5 · 0.718 kg",
@@ -375,7 +375,7 @@ TEST_F(TallQueueScreen, TheRepeatOfAHeldLabelSaysItIsTheSecondCopy) {
 }
 
 // The questions name the label as its row does, by kind, number and product, and speak the
-// window's language: an English station asks in English about "pack No. 3".
+// window's language: an English station asks in English about "pack №3".
 TEST_F(TallQueueScreen, TheQuestionsNameTheLabelInTheWindowsLanguage) {
     const std::string pack = "a0000000-0000-4000-8000-000000000001";
     const std::string box = "b0000000-0000-4000-8000-000000000002";
@@ -404,11 +404,11 @@ TEST_F(TallQueueScreen, TheQuestionsNameTheLabelInTheWindowsLanguage) {
     };
     const Case cases[] = {
         {"en", 0, "PrintJobRetryButton", u"Print again?",
-         u"The printer may already have accepted the job “pack No. 3 · Milk 3.2%”. A retry may "
+         u"The printer may already have accepted the job “pack №3 · Milk 3.2%”. A retry may "
          u"print a duplicate label.",
          u"RETRY", u"BACK"},
         {"en", 1, "PrintJobRetryButton", u"Print again?",
-         u"The job “box No. 2 · Milk 3.2%” will be queued again.", u"RETRY", u"BACK"},
+         u"The job “box №2 · Milk 3.2%” will be queued again.", u"RETRY", u"BACK"},
         {"de", 1, "PrintJobCancelButton", u"Auftrag abbrechen?",
          u"Der Auftrag „Karton Nr. 2 · Milk 3.2%“ wird aus der aktiven Warteschlange entfernt.",
          u"ABBRECHEN", u"ZURÜCK"},
@@ -418,7 +418,7 @@ TEST_F(TallQueueScreen, TheQuestionsNameTheLabelInTheWindowsLanguage) {
          u"получить этикетку: забрать её оттуда станция не может.",
          u"ОТМЕНИТЬ", u"НАЗАД"},
         {"en", 2, "PrintJobRetryButton", u"Print again?",
-         u"The printer holds the job “pack No. 4 · Milk 3.2%” and prints it once it is ready. A "
+         u"The printer holds the job “pack №4 · Milk 3.2%” and prints it once it is ready. A "
          u"retry gives a second copy of the label.",
          u"RETRY", u"BACK"},
         {"de", 2, "PrintJobCancelButton", u"Auftrag abbrechen?",

@@ -305,7 +305,7 @@ TEST_F(UpdateScreen, TheRestoreButtonFollowsTheBusyStateWhileTheQuestionIsOpen) 
         return std::tuple{face->property("color").value<QColor>(),
                           shadow->property("argb").toString(), area->property("enabled").toBool()};
     };
-    const auto ready = std::tuple{QColor(u"#d97706"_qs), u"5510b981"_qs, true};
+    const auto ready = std::tuple{QColor(u"#b45309"_qs), u"5510b981"_qs, true};
     const auto busy = std::tuple{QColor::fromRgb(0x05, 0x96, 0x69, 0x66), u"00000000"_qs, false};
     EXPECT_EQ(look(), ready);
     for (int round = 0; round < 2; ++round) {

@@ -8,6 +8,8 @@
 
 #include <QAccessible>
 #include <QColor>
+#include <QHash>
+#include <QImage>
 #include <QTest>
 
 #include <algorithm>
@@ -54,6 +56,62 @@ TEST(ButtonFace, TheCaptionStaysReadableUnderThePointer) {
         ASSERT_NE(hovered, resting) << face_name.toStdString() << ": the pointer did not reach it";
         EXPECT_GE(contrast(hovered, caption->property("color").value<QColor>()), 4.5)
             << face_name.toStdString() << " hovered: " << hovered.name().toStdString();
+    }
+}
+
+// The contrast of a button as the window drew it: the pixels inside its rounded corners, the
+// commonest colour taken as its face and the one furthest from it in luminance as its caption.
+double drawn_contrast(native_test::StationWindow& station, const QQuickItem* button) {
+    const QRectF box = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+    const QImage picture = station.window().grabWindow().convertToFormat(QImage::Format_RGB32);
+    const QRect inside = box.adjusted(8, 4, -8, -4).toAlignedRect() & picture.rect();
+    QHash<QRgb, int> counts;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) ++counts[picture.pixel(x, y)];
+    if (counts.isEmpty()) return 0;
+    const QRgb face =
+        std::max_element(counts.keyValueBegin(), counts.keyValueEnd(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    const double face_luminance = relative_luminance(QColor(face));
+    double ink = face_luminance;
+    for (auto it = counts.keyBegin(); it != counts.keyEnd(); ++it) {
+        const double l = relative_luminance(QColor(*it));
+        if (std::abs(l - face_luminance) > std::abs(ink - face_luminance)) ink = l;
+    }
+    return (std::max(ink, face_luminance) + 0.05) / (std::min(ink, face_luminance) + 0.05);
+}
+
+// The answers of the station's questions that record, print or go elsewhere: at rest and under
+// the pointer that just opened the question (on a touch screen it rests where the finger was),
+// their captions stand out from their faces at 4.5:1 at least, in every language.
+TEST(ButtonFace, TheQuestionsAnswersAreReadableAsDrawn) {
+    struct Question {
+        const char* dialog;
+        void (RootState::*put)(const QString&);
+    };
+    const Question questions[] = {
+        {"PanPackQuestion", &RootState::set_pan_ask_text},
+        {"ReprintQuestion", &RootState::set_reprint_ask_text},
+        {"BoxElsewhereQuestion", &RootState::set_box_elsewhere_text},
+    };
+    for (const char* language : {"ru", "en", "de"}) {
+        for (const Question& question : questions) {
+            SCOPED_TRACE(testing::Message() << language << " " << question.dialog);
+            native_test::StationWindow station(1024, 600);
+            station.root().set_language(QString::fromUtf8(language));
+            (station.root().*question.put)(u"Весы не опустели после упаковки №12."_qs);
+            station.settle();
+            const QString name = QString::fromUtf8(question.dialog) + u"Confirm"_qs;
+            QQuickItem* answer = station.item(name);
+            ASSERT_TRUE(answer && answer->isVisible());
+            QTest::mouseMove(&station.window(), QPoint(2, 2));
+            station.settle();
+            EXPECT_GE(drawn_contrast(station, answer), 4.5) << "at rest";
+            QTest::mouseMove(&station.window(), station.centre(name).toPoint());
+            station.settle();
+            EXPECT_GE(drawn_contrast(station, answer), 4.5) << "under the pointer";
+        }
     }
 }
 

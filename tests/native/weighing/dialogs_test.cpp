@@ -275,7 +275,7 @@ TEST(AlertDialog, ShowsTheLiveMessageAndClosesKeepingIt) {
 // beneath the text in smaller type. Short texts keep the card's usual height.
 TEST(AlertDialog, GrowsWithItsTextAndKeepsTheButtonOnItsPadding) {
     const QString unconfirmed =
-        u"The package label may have been printed: look at the printer before printing it "
+        u"The pack label may have been printed: look at the printer before printing it "
         u"again · the box was closed, its label is in the queue · the pallet counter was "
         u"updated"_qs;
     const QString cause =

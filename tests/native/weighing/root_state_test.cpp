@@ -105,6 +105,32 @@ TEST(ShownTexts, FollowTheLanguageUntilSomethingElseIsWritten) {
     EXPECT_FALSE(root.show_text("printer_status_text_x", u"printer_ready_text"));
 }
 
+// One word for one thing on one screen, in every language: the product card that asks for a
+// product and the automatic print's line beside it ask in the same words, and a pack, box or
+// pallet is named by its number as the page names it ("№", German "Nr."), a pack a pack.
+TEST(ShownTexts, OneThingHasOneWord) {
+    for (const char* language : {"ru", "en", "de", "uk"}) {
+        SCOPED_TRACE(language);
+        RootState root;
+        root.set_language(QString::fromUtf8(language));
+        const QString ask = root.card_choose_product_text().toLower();
+        EXPECT_TRUE(root.auto_print_choose_product_text().toLower().contains(ask))
+            << ask.toStdString() << " / " << root.auto_print_choose_product_text().toStdString();
+        EXPECT_EQ(root.fixed_choose_product_text().toLower(), ask);
+        const QString sign = std::string_view(language) == "de" ? u"Nr. "_qs : u"№"_qs;
+        for (const char16_t* name :
+             {u"label_name_pack_text", u"label_name_box_text", u"label_name_pallet_text",
+              u"pack_deleted_text", u"box_elsewhere_question_text"})
+            EXPECT_TRUE(root.table_text(name, {u"7"_qs}).contains(sign + u"7"_qs))
+                << root.table_text(name, {u"7"_qs}).toStdString();
+        if (std::string_view(language) == "en")
+            for (const char16_t* name : {u"print_failed_pack_text", u"box_elsewhere_question_text",
+                                         u"printer_role_package_caption", u"delete_pack_body_text"})
+                EXPECT_FALSE(root.table_text(name).contains(u"packag"_qs, Qt::CaseInsensitive))
+                    << root.table_text(name).toStdString();
+    }
+}
+
 // A state word the runtime names but the table lacks would show as an empty line: every
 // table name the runtime's sources write exists, with its four languages.
 TEST(ShownTexts, EveryNameTheRuntimeWritesIsInTheTable) {
@@ -245,7 +271,9 @@ TEST(MarkupHandlers, SettingsTabsRefuseWhileBusyAndKeepUnsavedEdits) {
     root.open_settings_tab(3);  // already shown: nothing reloads
     root.open_settings_tab(4);
     root.open_settings_tab(1);
-    EXPECT_EQ(calls.fired, (QStringList{"reset_scale_settings", "read_local_queue"}));
+    // The printers page's edits are kept; its printers are asked, for its role cards.
+    EXPECT_EQ(calls.fired,
+              (QStringList{"poll_devices", "reset_scale_settings", "read_local_queue"}));
 }
 
 // Every toast stands its full time, counted from itself: an outcome that follows within moments

@@ -118,7 +118,7 @@ QVariantMap queue_row(const char* state, const QString& title, const QString& er
 
 QVariantList operator_rows() {
     QVariantList rows;
-    for (const QString& name : {u"Демо оператор"_qs, kOperatorName}) {
+    for (const QString& name : {u"Демо-оператор"_qs, kOperatorName}) {
         rows.push_back(QVariantMap{{"name", name},
                                    {"short_code", u"ДО"_qs},
                                    {"id", name},
@@ -737,6 +737,54 @@ TEST_P(ScreenFitAtSize, WhatTheBridgeReportsIsWhereItIsDrawn) {
     }
 }
 
+// A warning that stands, with its raw cause and the notices behind it, over every screen the rail
+// opens, in Russian, English and German: it covers nothing the operator reads or presses. No
+// text of the screen is drawn beneath it, and no control the accessibility bridge reports as
+// showing reaches into it (a press at such a control's centre would land on the notice).
+TEST_P(ScreenFitAtSize, AWarningThatStandsLeavesTheWholeScreenInSight) {
+    const Size size = GetParam();
+    const QRectF window(0, 0, size.width, size.height);
+    for (const Screen& screen : kScreens) {
+        StationWindow station(size.width, size.height);
+        RootState& root = station.root();
+        fill(root);
+        screen.show(root);
+        station.settle();
+        if (root.dialog_open()) continue;  // a dialog covers the warning with the screen
+        root.set_notice_waiting(2);
+        for (const char* language : {"ru", "en", "de"}) {
+            SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " " << language
+                                            << " " << screen.name);
+            root.set_language(QString::fromUtf8(language));
+            root.set_notice_detail_text(
+                u"persisted: failed to write /home/operator/.local/share/morvenkast-desktop/"
+                u"printer-config.json.tmp: No space left on device (os error 28)"_qs);
+            root.set_notice_text(root.table_text(u"notice_file_text"));
+            frame(station);
+            const QQuickItem* close = station.item(u"NoticeClose"_qs);
+            ASSERT_TRUE(close && close->isVisible());
+            const QRectF notice = scene_rect(close->parentItem());
+            EXPECT_TRUE(holds(window, notice));
+            for (const QQuickItem* text : shown_texts(station.window(), close)) {
+                const QRectF drawn = in_sight_of(text, painted_rect(text));
+                if (!drawn.isEmpty() && notice.intersects(drawn))
+                    ADD_FAILURE() << "the notice over " << describe(text);
+            }
+            std::vector<Reported> controls;
+            reported_controls(QAccessible::queryAccessibleInterface(&station.window()),
+                              station.window().mapToGlobal(QPoint(0, 0)), controls);
+            const QRectF own = scene_rect(close);
+            for (const Reported& c : controls) {
+                if (c.box.isEmpty() || own.contains(c.box.center())) continue;
+                if (notice.intersects(c.box))
+                    ADD_FAILURE() << "the notice over " << c.name.toStdString() << " reported at "
+                                  << c.box.x() << "," << c.box.y() << " " << c.box.width() << "x"
+                                  << c.box.height();
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenFitAtSize, testing::ValuesIn(kSizes),
                          [](const testing::TestParamInfo<Size>& info) {
                              return std::to_string(info.param.width) + "x" +
@@ -954,8 +1002,8 @@ TEST(ScreenFit, TheOperatorAndTheSessionCardsAreReadWhole) {
         const char16_t* date;
     };
     const Case cases[] = {
-        {u"Демо оператор", u"", u"—"},
-        {u"Демо оператор", u"2026-12-18-A17", u"18.12.2026"},
+        {u"Демо-оператор", u"", u"—"},
+        {u"Демо-оператор", u"2026-12-18-A17", u"18.12.2026"},
         {u"Александрова Екатерина Сергеевна", u"PARTY-000123456", u"31.12.2026"},
     };
     const char* const names[] = {"NavStatusOperatorName", "BatchTileTitle", "BatchTileValue",
@@ -1077,7 +1125,7 @@ bool large_text(const QQuickItem* text) {
 }
 
 // The station's palette pairs below 4.5:1 that this check does not hold yet, each named: the
-// filled green and amber faces' white captions, the red state words on their pale chips, the
+// filled green faces' white captions, the red state words on their pale chips, the
 // pale hints and placeholders, the green captions on the pale green grounds and the grey tile
 // titles. They are a palette change of their own; any other text below the ratio fails here.
 struct PalettePair {
@@ -1085,10 +1133,10 @@ struct PalettePair {
     QRgb ground;
 };
 constexpr PalettePair kPaletteLeft[] = {
-    {0xffffffff, 0xff059669}, {0xffffffff, 0xffd97706}, {0xffef4444, 0xfffdecec},
-    {0xffef4444, 0xfff9e8e8}, {0xffa3a3a3, 0xffffffff}, {0xffa1a1aa, 0xffffffff},
-    {0xff059669, 0xffecfdf5}, {0xff059669, 0xffe8fcf2}, {0xff059669, 0xfffafafa},
-    {0xffdc2626, 0xfffef2f2}, {0xff737373, 0xfff5f5f5}, {0x8010b981, 0xfffafafa},
+    {0xffffffff, 0xff059669}, {0xffef4444, 0xfffdecec}, {0xffef4444, 0xfff9e8e8},
+    {0xffa3a3a3, 0xffffffff}, {0xffa1a1aa, 0xffffffff}, {0xff059669, 0xffecfdf5},
+    {0xff059669, 0xffe8fcf2}, {0xff059669, 0xfffafafa}, {0xffdc2626, 0xfffef2f2},
+    {0xff737373, 0xfff5f5f5}, {0x8010b981, 0xfffafafa},
 };
 
 bool palette_left(const QColor& ink, const QColor& ground) {
