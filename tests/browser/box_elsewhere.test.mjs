@@ -8,7 +8,7 @@
 // (without a label: nothing is left to draw it from).
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { command, query, zplPrinter } from './support/backend.mjs';
+import { command, query, useLoopbackDevices } from './support/backend.mjs';
 import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
 import { importDocument, stationDocument } from './support/station_data.mjs';
@@ -76,12 +76,7 @@ describe('another product\'s open box beside a web record', () => {
     await importDocument(station, lineDocument());
     await command(station, 'desktop_chosen_product', { payload: { screen: 'weighing', product: 1 } });
     await command(station, 'desktop_chosen_product', { payload: { screen: 'fixed_weight', product: 2 } });
-    await command(station, 'desktop_save_printer_config', {
-      payload: { packPrinter: zplPrinter('pack', 'Pack printer', printer.port), boxPrinter: zplPrinter('box', 'Box printer', printer.port), autoPrintOnStable: false, serverIp: '', language: 'ru' },
-    });
-    await command(station, 'desktop_save_scale_config', {
-      payload: { type: 'tcp', protocolId: 'and_standard', host: '127.0.0.1', port: scale.port, pollingInterval: 50, stabilityCount: 2 },
-    });
+    await useLoopbackDevices(station, { printer, scale, autoPrintOnStable: false });
     scale.set(0);
     ({ page, context } = await openPage(browser, station.pageUrl()));
     await page.getByRole('button', { name: 'Продолжить без оператора' }).click();

@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { after, before, describe, it } from 'node:test';
-import { chooseFirstProducts, command, query, zplPrinter } from './support/backend.mjs';
+import { chooseFirstProducts, command, query, useLoopbackDevices } from './support/backend.mjs';
 import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { launchBrowser, openPage, startStation } from './support/station.mjs';
 import { boxLineDocument, importDocument } from './support/station_data.mjs';
@@ -55,12 +55,7 @@ describe('a line whose work changes hands every few seconds', () => {
     [station, browser, packPrinter, boxPrinter, scale] = await Promise.all([startStation(), launchBrowser(), startLoopbackPrinter(), startLoopbackPrinter(), startTcpScale()]);
     await importDocument(station, boxLineDocument(BOX_LIMIT));
     await chooseFirstProducts(station);
-    await command(station, 'desktop_save_printer_config', {
-      payload: { packPrinter: zplPrinter('pack', 'Pack printer', packPrinter.port), boxPrinter: zplPrinter('box', 'Box printer', boxPrinter.port), autoPrintOnStable: true, serverIp: '', language: 'ru' },
-    });
-    await command(station, 'desktop_save_scale_config', {
-      payload: { type: 'tcp', protocolId: 'and_standard', host: '127.0.0.1', port: scale.port, pollingInterval: 50, stabilityCount: 2 },
-    });
+    await useLoopbackDevices(station, { printer: packPrinter, boxPrinter, scale });
     scale.set(0);
   });
 

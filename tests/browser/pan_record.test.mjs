@@ -65,11 +65,15 @@ describe('the pan decides below the pages', () => {
     const hasPack = (p, nowKg, likely) => ({ success: false, panRefused: 'has-pack', panPack: p, pack: p, nowKg, likely, foundAt: null });
     for (const answer of refused) assert.deepEqual(answer, hasPack(pack, 0.5, 'same'));
     assert.equal((await packs(station)).length, 1);
+    // The load's ticket is what a late record names; it stays while the load stays.
+    const { ticket } = await panLoad();
+    assert.equal(typeof ticket, 'number');
     assert.deepEqual(await panLoad(), {
       loaded: true,
       seenEmpty: true,
       beforeStart: false,
       mayRecordByItself: false,
+      ticket,
       pack,
       foundAt: null,
       nowKg: 0.5,
@@ -100,6 +104,7 @@ describe('the pan decides below the pages', () => {
       seenEmpty: true,
       beforeStart: false,
       mayRecordByItself: false,
+      ticket,
       pack: kept,
       foundAt: null,
       nowKg: 0.725,

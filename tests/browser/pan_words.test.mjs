@@ -9,7 +9,7 @@
 // that works next, until its operator closes it; nothing is recorded for it.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { command, query, zplPrinter } from './support/backend.mjs';
+import { command, query, useLoopbackDevices } from './support/backend.mjs';
 import { startArmedPrinter, startTcpScale, waitUntil, ZPL_READY_STATUS } from './support/peers.mjs';
 import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
 import { importDocument, pinHash, stationDocument } from './support/station_data.mjs';
@@ -43,12 +43,7 @@ describe('the page says what the station knows of the load on the pan', () => {
     // One product on both screens: one open box at a time holds whichever screen records.
     await command(station, 'desktop_chosen_product', { payload: { screen: 'weighing', product: 3 } });
     await command(station, 'desktop_chosen_product', { payload: { screen: 'fixed_weight', product: 3 } });
-    await command(station, 'desktop_save_printer_config', {
-      payload: { packPrinter: zplPrinter('pack', 'Pack printer', printer.port), boxPrinter: zplPrinter('box', 'Box printer', printer.port), autoPrintOnStable: true, serverIp: '', language: 'ru' },
-    });
-    await command(station, 'desktop_save_scale_config', {
-      payload: { type: 'tcp', protocolId: 'and_standard', host: '127.0.0.1', port: scale.port, pollingInterval: 50, stabilityCount: 2 },
-    });
+    await useLoopbackDevices(station, { printer, scale });
     ({ page, context } = await openPage(browser, station.pageUrl()));
     await ready(weighing(), 'Сыр порционный');
   });

@@ -432,13 +432,17 @@ shell::CommandResult repeat_stored_label(Call& call) {
     return receipt_reply(repeat_job(call, **printers, *job_id));
 }
 
-common::Result<std::int64_t> read_pack_id(const json::Json& value) {
-    static constexpr std::array<std::string_view, 1> kFields{"packId"};
-    PayloadReader in(value, kFields);
+constexpr std::array<std::string_view, 1> kPackIdField{"packId"};
+constexpr std::array<std::string_view, 1> kBoxIdField{"boxId"};
+
+// {"<field>": <a positive integer>}, the one field of `Field`: the item a repeat names.
+template <const std::array<std::string_view, 1>& Field>
+common::Result<std::int64_t> read_item_id(const json::Json& value) {
+    PayloadReader in(value, Field);
     if (auto s = in.check_shape(); !s) return std::unexpected(s.error());
-    auto id = in.required_i64("packId");
+    auto id = in.required_i64(Field[0]);
     if (!id) return std::unexpected(id.error());
-    if (*id < 1) return common::fail("packId must be a positive integer");
+    if (*id < 1) return common::fail(std::string(Field[0]) + " must be a positive integer");
     return *id;
 }
 
@@ -456,7 +460,7 @@ shell::CommandResult repeat_pack_label(Call& call) {
     if (!db) return std::unexpected(db.error());
     auto window = call.state<printer::RepeatWindow>("label repeat window");
     if (!window) return std::unexpected(window.error());
-    auto pack = call.record<std::int64_t>("RepeatPackLabelPayload", read_pack_id);
+    auto pack = call.record<std::int64_t>("RepeatPackLabelPayload", read_item_id<kPackIdField>);
     if (!pack) return std::unexpected(pack.error());
     // Claimed before the newest label is read: a second tap waits for nothing and learns at once
     // that its copy is on its way.
@@ -476,16 +480,6 @@ shell::CommandResult repeat_pack_label(Call& call) {
     return reply;
 }
 
-common::Result<std::int64_t> read_box_id(const json::Json& value) {
-    static constexpr std::array<std::string_view, 1> kFields{"boxId"};
-    PayloadReader in(value, kFields);
-    if (auto s = in.check_shape(); !s) return std::unexpected(s.error());
-    auto id = in.required_i64("boxId");
-    if (!id) return std::unexpected(id.error());
-    if (*id < 1) return common::fail("boxId must be a positive integer");
-    return *id;
-}
-
 // Повтор of a box label from the page: {"boxId": <the box whose label the page names>}. The
 // box's newest label job ("record-box:<box>") goes once more as a repeat, with its bytes and at
 // the printer it went to: the box printer, never the pack printer. A second tap while the
@@ -500,7 +494,7 @@ shell::CommandResult repeat_box_label(Call& call) {
     if (!db) return std::unexpected(db.error());
     auto window = call.state<printer::RepeatWindow>("label repeat window");
     if (!window) return std::unexpected(window.error());
-    auto box = call.record<std::int64_t>("RepeatBoxLabelPayload", read_box_id);
+    auto box = call.record<std::int64_t>("RepeatBoxLabelPayload", read_item_id<kBoxIdField>);
     if (!box) return std::unexpected(box.error());
     auto claim = (*window)->claim("box:" + std::to_string(*box));
     if (!claim) return json::OrderedJson{{"repeated", false}, {"alreadySent", true}};

@@ -45,6 +45,20 @@ json::OrderedJson to_json(const NativePrintOutcome& o) {
     return out;
 }
 
+NativePrintOutcome repeat_outcome(printer::PrintOutcome delivery, std::optional<std::int64_t> pack,
+                                  std::string number, StoredLabelName label) {
+    NativePrintOutcome outcome{.packId = pack, .kind = "repeat", .number = std::move(number)};
+    if (delivery) {
+        outcome.receipt = std::move(*delivery);
+    } else {
+        outcome.uncertain = true;
+        outcome.uncertainCause = delivery.error().text;
+        outcome.held = delivery.error().held;
+    }
+    outcome.repeated = std::move(label);
+    return outcome;
+}
+
 common::Result<NativePrintOutcome> finish_pack_print(const PrintServices& services,
                                                      const PreparedPackLabel& p,
                                                      const PackPrintJob& job,

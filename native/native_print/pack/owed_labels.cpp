@@ -190,16 +190,7 @@ common::Result<NativePrintOutcome> print_owed_label(const PrintServices& service
             printer::retry_and_dispatch(printers, services.station->events(), label.job_id);
         if (!receipt && !printer::delivery_uncertain(receipt))
             return std::unexpected(receipt.error());
-        NativePrintOutcome outcome{.kind = "repeat", .number = label.number};
-        if (receipt) {
-            outcome.receipt = std::move(*receipt);
-        } else {
-            outcome.uncertain = true;
-            outcome.uncertainCause = receipt.error().text;
-            outcome.held = receipt.error().held;
-        }
-        outcome.repeated = name_of(label);
-        return outcome;
+        return repeat_outcome(std::move(receipt), std::nullopt, label.number, name_of(label));
     }();
     if (!sent) claim->nothing_sent();
     return sent;

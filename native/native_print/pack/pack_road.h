@@ -145,6 +145,12 @@ struct NativePrintOutcome {
 
 json::OrderedJson to_json(const NativePrintOutcome& outcome);
 
+// What a second print of a stored label came to, as its outcome: `delivery`'s receipt, or, for
+// a label the printer may have taken (the only failure the caller lets through), its cause and
+// its hold. `label` names the label sent again.
+NativePrintOutcome repeat_outcome(printer::PrintOutcome delivery, std::optional<std::int64_t> pack,
+                                  std::string number, StoredLabelName label);
+
 // The whole road. Errors: the operation flag's, the preparation's and recording's texts, and
 // the transport's error after the pack was recorded (the pack stays; its job is in the queue).
 common::Result<NativePrintOutcome> print_pack(const PrintServices& services,

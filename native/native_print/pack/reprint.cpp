@@ -85,16 +85,7 @@ common::Result<NativePrintOutcome> send_repeat(const PrintServices& services,
         printer::submit_print_job(*services.station->printers(), services.station->events(),
                                   request->config, std::move(request->action));
     if (!receipt && !printer::delivery_uncertain(receipt)) return std::unexpected(receipt.error());
-    NativePrintOutcome outcome{.packId = stored.pack_id, .kind = "repeat", .number = stored.number};
-    if (receipt) {
-        outcome.receipt = std::move(*receipt);
-    } else {
-        outcome.uncertain = true;
-        outcome.uncertainCause = receipt.error().text;
-        outcome.held = receipt.error().held;
-    }
-    outcome.repeated = name_of(stored);
-    return outcome;
+    return repeat_outcome(std::move(receipt), stored.pack_id, stored.number, name_of(stored));
 }
 
 }  // namespace

@@ -124,6 +124,20 @@ export function zplPrinter(id, name, port) {
 }
 
 /**
+ * The pack and box labels on loopback ZPL printers (the box's on the pack's printer unless it
+ * has one of its own) and the scale on the loopback A&D scale, polled every 50 ms with a
+ * stability window of two readings.
+ */
+export async function useLoopbackDevices(station, { printer, boxPrinter = printer, scale, autoPrintOnStable = true }) {
+  await command(station, 'desktop_save_printer_config', {
+    payload: { packPrinter: zplPrinter('pack', 'Pack printer', printer.port), boxPrinter: zplPrinter('box', 'Box printer', boxPrinter.port), autoPrintOnStable, serverIp: '', language: 'ru' },
+  });
+  await command(station, 'desktop_save_scale_config', {
+    payload: { type: 'tcp', protocolId: 'and_standard', host: '127.0.0.1', port: scale.port, pollingInterval: 50, stabilityCount: 2 },
+  });
+}
+
+/**
  * Demo data, every printer role on the loopback printer (ZPL) and the scale on the loopback
  * A&D scale, polled every 50 ms with a stability window of two readings.
  */
