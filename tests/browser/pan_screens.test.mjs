@@ -12,7 +12,7 @@ import { after, before, describe, it } from 'node:test';
 import { command, query, zplPrinter } from './support/backend.mjs';
 import { startArmedPrinter, startTcpScale, waitUntil, ZPL_PAUSED_STATUS, ZPL_READY_STATUS } from './support/peers.mjs';
 import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
-import { importDocument, pinHash, stationDocument } from './support/station_data.mjs';
+import { importDocument, panStationDocument, pinHash } from './support/station_data.mjs';
 
 const OPERATOR = { uuid: 'op-pan', full_name: 'Вера Лаптева', short_code: '31', pin_hash: pinHash('5830') };
 const TRAY_KG = 0.015;
@@ -33,19 +33,7 @@ describe('the weighing screen takes the pan when it is shown again', () => {
     [station, browser, printer, scale] = await Promise.all([startStation(), launchBrowser(), startArmedPrinter(), startTcpScale()]);
     // Paused from the start: the page's first question of the printer finds it so.
     printer.answerStatus(ZPL_PAUSED_STATUS);
-    const document = stationDocument([OPERATOR]);
-    // Boxes that never fill up by themselves: every label on the printer is a pack's.
-    // A third product of a fixed weight, for the fixed-weight screen: 450-560 g.
-    const [first] = document.payload.nomenclature;
-    document.payload.nomenclature.push({ ...first, id: 3, name: 'Сыр порционный', article: '460003', is_fixed_weight: true, fixed_weight_grams: 500, min_weight_grams: 450, max_weight_grams: 560 });
-    for (const product of document.payload.nomenclature) product.close_box_counter = 1000;
-    // Container weights are in grams.
-    document.payload.containers[0].weight = TRAY_KG * 1000;
-    document.payload.labels[0].structure = {
-      canvas: { width: 58, height: 40, widthCm: 5.8, heightCm: 4.0, labelType: 'pack' },
-      elements: [{ id: 'name', type: 'text', x: 3, y: 3, w: 52, h: 7, text: '{{name}}', fontSize: 4 }],
-    };
-    await importDocument(station, document);
+    await importDocument(station, panStationDocument([OPERATOR], TRAY_KG));
     await command(station, 'desktop_chosen_product', { payload: { screen: 'weighing', product: 1 } });
     await command(station, 'desktop_chosen_product', { payload: { screen: 'fixed_weight', product: 3 } });
     await command(station, 'desktop_save_printer_config', {

@@ -12,7 +12,7 @@ import { after, before, describe, it } from 'node:test';
 import { command, query, useLoopbackDevices } from './support/backend.mjs';
 import { startArmedPrinter, startTcpScale, waitUntil, ZPL_READY_STATUS } from './support/peers.mjs';
 import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
-import { importDocument, pinHash, stationDocument } from './support/station_data.mjs';
+import { importDocument, panStationDocument, pinHash } from './support/station_data.mjs';
 
 const OPERATOR = { uuid: 'op-words', full_name: 'Нина Орлова', short_code: '32', pin_hash: pinHash('4719') };
 const TRAY_KG = 0.015;
@@ -30,16 +30,7 @@ describe('the page says what the station knows of the load on the pan', () => {
   before(async () => {
     [station, browser, printer, scale] = await Promise.all([startStation(), launchBrowser(), startArmedPrinter(), startTcpScale()]);
     printer.answerStatus(ZPL_READY_STATUS);
-    const document = stationDocument([OPERATOR]);
-    const [first] = document.payload.nomenclature;
-    document.payload.nomenclature.push({ ...first, id: 3, name: 'Сыр порционный', article: '460003', is_fixed_weight: true, fixed_weight_grams: 500, min_weight_grams: 450, max_weight_grams: 560 });
-    for (const product of document.payload.nomenclature) product.close_box_counter = 1000;
-    document.payload.containers[0].weight = TRAY_KG * 1000;
-    document.payload.labels[0].structure = {
-      canvas: { width: 58, height: 40, widthCm: 5.8, heightCm: 4.0, labelType: 'pack' },
-      elements: [{ id: 'name', type: 'text', x: 3, y: 3, w: 52, h: 7, text: '{{name}}', fontSize: 4 }],
-    };
-    await importDocument(station, document);
+    await importDocument(station, panStationDocument([OPERATOR], TRAY_KG));
     // One product on both screens: one open box at a time holds whichever screen records.
     await command(station, 'desktop_chosen_product', { payload: { screen: 'weighing', product: 3 } });
     await command(station, 'desktop_chosen_product', { payload: { screen: 'fixed_weight', product: 3 } });

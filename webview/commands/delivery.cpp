@@ -432,6 +432,16 @@ shell::CommandResult repeat_stored_label(Call& call) {
     return receipt_reply(repeat_job(call, **printers, *job_id));
 }
 
+// A Повтор's job sent once more, answered {"repeated": true, ..receipt} or refused in words.
+shell::CommandResult repeated_reply(Call& call, PrinterTransportState& printers,
+                                    const std::string& job_id) {
+    auto outcome = repeat_job(call, printers, job_id);
+    if (!outcome) return delivery_refusal(outcome);
+    json::OrderedJson reply = outcome->to_json();
+    reply["repeated"] = true;
+    return reply;
+}
+
 constexpr std::array<std::string_view, 1> kPackIdField{"packId"};
 constexpr std::array<std::string_view, 1> kBoxIdField{"boxId"};
 
@@ -473,11 +483,7 @@ shell::CommandResult repeat_pack_label(Call& call) {
         if (*label) newest = {{"packId", (*label)->pack_id}, {"packNumber", (*label)->number}};
         return json::OrderedJson{{"repeated", false}, {"newest", std::move(newest)}};
     }
-    auto outcome = repeat_job(call, **printers, (*label)->job_id);
-    if (!outcome) return delivery_refusal(outcome);
-    json::OrderedJson reply = outcome->to_json();
-    reply["repeated"] = true;
-    return reply;
+    return repeated_reply(call, **printers, (*label)->job_id);
 }
 
 // Повтор of a box label from the page: {"boxId": <the box whose label the page names>}. The
@@ -501,11 +507,7 @@ shell::CommandResult repeat_box_label(Call& call) {
     auto job = operational::newest_label_job(**db, operational::box_label_key(*box));
     if (!job) return std::unexpected(job.error());
     if (!*job) return json::OrderedJson{{"repeated", false}, {"noJob", true}};
-    auto outcome = repeat_job(call, **printers, **job);
-    if (!outcome) return delivery_refusal(outcome);
-    json::OrderedJson reply = outcome->to_json();
-    reply["repeated"] = true;
-    return reply;
+    return repeated_reply(call, **printers, **job);
 }
 
 shell::CommandResult generate_and_send(Call& call) {

@@ -75,6 +75,25 @@ export function boxLineDocument(limit) {
   return document;
 }
 
+/**
+ * A station for the pan's tests: boxes that never fill up by themselves (every label on the
+ * printer is a pack's), a tray of `trayKg`, a label naming its product, and a third product of a
+ * fixed weight for the fixed-weight screen, 450-560 g ("Сыр порционный", id 3).
+ */
+export function panStationDocument(operators, trayKg) {
+  const document = stationDocument(operators);
+  const [first] = document.payload.nomenclature;
+  document.payload.nomenclature.push({ ...first, id: 3, name: 'Сыр порционный', article: '460003', is_fixed_weight: true, fixed_weight_grams: 500, min_weight_grams: 450, max_weight_grams: 560 });
+  for (const product of document.payload.nomenclature) product.close_box_counter = 1000;
+  // Container weights are in grams.
+  document.payload.containers[0].weight = trayKg * 1000;
+  document.payload.labels[0].structure = {
+    canvas: { width: 58, height: 40, widthCm: 5.8, heightCm: 4.0, labelType: 'pack' },
+    elements: [{ id: 'name', type: 'text', x: 3, y: 3, w: 52, h: 7, text: '{{name}}', fontSize: 4 }],
+  };
+  return document;
+}
+
 /** Imports the document into the station through the offline import. */
 export async function importDocument(station, document) {
   const path = join(station.dataDir, 'sync.mks');
