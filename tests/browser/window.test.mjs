@@ -128,8 +128,15 @@ after(() => Promise.all(refusingHolds.map((hold) => hold.release())));
 
 const present = (selector) => document.querySelector(selector) !== null;
 
+// A wait that times out says what the page showed then: the screen's words tell why it waited.
 async function waitFor(page, selector, what = selector) {
-  await waitUntil(() => page.evaluate((s) => document.querySelector(s) !== null, selector), what, 15_000);
+  try {
+    await waitUntil(() => page.evaluate((s) => document.querySelector(s) !== null, selector), what, 15_000);
+  } catch (error) {
+    const shown = await page.evaluate(() => document.body?.innerText ?? '').catch((e) => `(no page: ${e.message})`);
+    error.message += `; the page showed: ${shown.replace(/\s+/g, ' ').slice(0, 1500)}`;
+    throw error;
+  }
 }
 
 async function waitForText(page, selector, text) {
