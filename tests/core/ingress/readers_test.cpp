@@ -89,8 +89,10 @@ class SilentReader {
     int fd_ = -1;
 };
 
+// The limit only ends a test that would hang: under a sanitizer on a busy machine eight
+// snapshots take tens of seconds to begin.
 template <class Done>
-bool wait_until(Done done, std::chrono::seconds limit = 30s) {
+bool wait_until(Done done, std::chrono::seconds limit = 120s) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= until) return false;
@@ -101,25 +103,32 @@ bool wait_until(Done done, std::chrono::seconds limit = 30s) {
 
 class IngressReaders : public fixture::RunningIngress {
   protected:
-    static constexpr int kProducts = 300;
+    static constexpr int kProducts = 30;
     void SetUp() override {}
 
-    // The listener with a minute's waits (unless `config` says otherwise), the station server
-    // at 127.0.0.2 and a catalogue whose snapshot is some megabytes.
+    // The station server at 127.0.0.2, a catalogue whose snapshot is some megabytes, and then
+    // the listener with `config`'s waits. The catalogue goes in under a minute's waits and a
+    // reader that waits as long: on a busy machine under a sanitizer its parse alone can take
+    // longer than a short wait.
     void start_with_catalogue(ingress::IngressConfig config) {
-        start(std::move(config));
+        start(minute_waits());
         // Products with long notes: a snapshot larger than what a connection's buffers hold.
         auto catalogue = support::make_unified_document({.products = kProducts});
         for (auto& product : catalogue["payload"]["nomenclature"]) {
-            product["extra_data"]["note"] = std::string(20'000, 'n');
+            product["extra_data"]["note"] = std::string(200'000, 'n');
         }
-        const std::string document = catalogue.dump();
-        auto synced = support::raw_request(port(), post_request("/api/full_sync", document));
+        support::RawHttpConnection sync(port());
+        ASSERT_TRUE(sync.send(post_request("/api/full_sync", catalogue.dump())));
+        auto synced = sync.read_reply(120s);
         ASSERT_EQ(synced.status, 200) << synced.body;
         set_server_ip("127.0.0.2");
-        auto snapshot = support::raw_request(port(), "GET /api/full_sync HTTP/1.1\r\n\r\n");
+        support::RawHttpConnection ask(port());
+        ASSERT_TRUE(ask.send("GET /api/full_sync HTTP/1.1\r\n\r\n"));
+        auto snapshot = ask.read_reply(120s);
         ASSERT_EQ(snapshot.status, 200);
         snapshot_bytes_ = snapshot.body.size();
+        state_.reset();
+        start(std::move(config));
     }
 
     std::size_t snapshot_bytes_ = 0;
@@ -134,7 +143,7 @@ class IngressReaders : public fixture::RunningIngress {
 };
 
 TEST_F(IngressReaders, PushesAreAnsweredWhileSnapshotReadersNeverRead) {
-    start_with_catalogue(minute_waits());
+    ASSERT_NO_FATAL_FAILURE(start_with_catalogue(minute_waits()));
     std::vector<std::unique_ptr<SilentReader>> readers;
     for (int i = 0; i < 8; ++i) readers.push_back(std::make_unique<SilentReader>(port()));
     // Every one of them has its reply begun: the listener is past all eight.
@@ -164,7 +173,7 @@ TEST_F(IngressReaders, PushesAreAnsweredWhileSnapshotReadersNeverRead) {
 TEST_F(IngressReaders, AReplyNotTakenWithinTheWriteTimeOutIsGivenUp) {
     auto config = minute_waits();
     config.request_timeout = 300ms;
-    start_with_catalogue(config);
+    ASSERT_NO_FATAL_FAILURE(start_with_catalogue(config));
     SilentReader reader(port());
     ASSERT_TRUE(wait_until([&] {
         for (const auto& line : log_lines("WARN")) {
@@ -185,7 +194,7 @@ TEST_F(IngressReaders, AReplyNotTakenWithinTheWriteTimeOutIsGivenUp) {
 TEST_F(IngressReaders, UnreadRepliesAreHeldUpToTheirBound) {
     auto config = minute_waits();
     config.most_reply_bytes_held = 64 * 1024;
-    start_with_catalogue(config);
+    ASSERT_NO_FATAL_FAILURE(start_with_catalogue(config));
     SilentReader holding(port());
     ASSERT_TRUE(wait_until([&] { return holding.reply_begun(); }));
 
