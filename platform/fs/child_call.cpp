@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <system_error>
@@ -111,10 +112,17 @@ std::expected<ChildEnd, ChildRefusal> run_bounded_child(const std::function<int(
             // its time is up as well.
             given_up = refused(GiveUp::no_answer, "the stick does not answer");
         } else if (now > deadline) {
-            const auto seconds =
-                std::chrono::duration_cast<std::chrono::seconds>(limits.time_limit).count();
-            given_up =
-                refused(GiveUp::too_slow, "not done within " + std::to_string(seconds) + " s");
+            // A child silent for half its time when the time is up hangs rather than crawls:
+            // where both limits are equal, a hang whose first answer came late (a busy machine)
+            // would otherwise be told as a slow stick.
+            if (now - last_answer >= std::min(limits.answer_limit, limits.time_limit / 2)) {
+                given_up = refused(GiveUp::no_answer, "the stick does not answer");
+            } else {
+                const auto seconds =
+                    std::chrono::duration_cast<std::chrono::seconds>(limits.time_limit).count();
+                given_up =
+                    refused(GiveUp::too_slow, "not done within " + std::to_string(seconds) + " s");
+            }
         }
         if (given_up) {
             leave_behind(child);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -226,6 +227,43 @@ TEST(ReadFile, MissingFileIsReportedAsNotFound) {
 // A stick whose read or open never returns: the call gives up once the station stops, or once
 // the stick has not answered within the answer limit, and leaves the hanging read behind; a
 // good file on the same stick, a named pipe and a device are answered at once.
+// When its time is up, a child that has gone quiet hangs and one that still answers crawls,
+// however late the quiet one's first answer came: a busy machine starts a child late.
+TEST(BoundedChild, ATimeUpIsToldAsAHangOrASlowStickByHowTheChildAnswered) {
+    using namespace std::chrono_literals;
+    using platform::fs::GiveUp;
+    const struct {
+        const char* name;
+        std::function<int(int)> body;
+        GiveUp why;
+    } cases[] = {
+        {"answers once after a while, then hangs",
+         [](int out) {
+             ::usleep(200'000);
+             (void)::write(out, "s", 1);
+             for (;;) ::pause();
+             return 0;
+         },
+         GiveUp::no_answer},
+        {"answers every 50 ms and never ends",
+         [](int out) {
+             for (;;) {
+                 (void)::write(out, "b", 1);
+                 ::usleep(50'000);
+             }
+             return 0;
+         },
+         GiveUp::too_slow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ended =
+            platform::fs::run_bounded_child(c.body, {.time_limit = 2s, .answer_limit = 2s});
+        ASSERT_FALSE(ended);
+        EXPECT_EQ(ended.error().why, c.why) << ended.error().text;
+    }
+}
+
 TEST(BoundedRead, AStickThatNeverAnswersHoldsNeitherTheCallerNorTheStop) {
     using namespace std::chrono_literals;
     using platform::fs::ReadRefusal;
