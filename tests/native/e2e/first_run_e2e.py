@@ -157,12 +157,16 @@ def first_label_on_the_native_station():
         wait_for("the printer chip of a printer that answers no status query",
                  lambda: find_label("Принтер: состояние неизвестно"))
 
-        def press_print():
+        def close_refusal():
             # A press between two loads is refused ("вес брутто должен быть больше нуля") in a
-            # message that must be closed before the button can be pressed again.
+            # message that must be closed before the button can be pressed again, and that
+            # covers the weight beneath it.
             if find_label("ПОНЯТНО"):
                 tap_label("ПОНЯТНО")
                 try_wait(lambda: not find_label("ПОНЯТНО"), 5)
+
+        def press_print():
+            close_refusal()
             before = labels_in(spool)
             tap_label("ПЕЧАТЬ ЭТИКЕТКИ")
             if not try_wait(lambda: labels_in(spool) > before, 5):
@@ -178,6 +182,7 @@ def first_label_on_the_native_station():
         # pack, the pan never empty since, rightly asks whether it is another item; the walk
         # waits for the empty reading instead, and says no to a question should one still come.
         def press_after_an_empty_pan():
+            close_refusal()
             wait_for("an empty reading of the simulator", lambda: find_label("0.000"))
             wait_for("the next load on the pan", lambda: not find_label("0.000"))
             if not press_print() and find_label(PAN_QUESTION):
