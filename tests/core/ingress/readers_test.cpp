@@ -6,6 +6,7 @@
 #include "tests/core/ingress/ingress_fixture.h"
 #include "tests/support/raw_http.h"
 #include "tests/support/unified_document.h"
+#include "tests/support/wait_until.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -89,16 +90,10 @@ class SilentReader {
     int fd_ = -1;
 };
 
-// The limit only ends a test that would hang: under a sanitizer on a busy machine eight
-// snapshots take tens of seconds to begin.
+// Under a sanitizer on a busy machine eight snapshots take tens of seconds to begin.
 template <class Done>
 bool wait_until(Done done, std::chrono::seconds limit = 120s) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
+    return support::wait_until(done, limit);
 }
 
 class IngressReaders : public fixture::RunningIngress {

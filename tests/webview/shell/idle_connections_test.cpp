@@ -6,6 +6,7 @@
 
 #include "platform/memory/memory.h"
 #include "tests/support/raw_http.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -117,15 +118,7 @@ shell::AssetLookup page_with_large_module(std::size_t bytes) {
     };
 }
 
-template <class Done>
-bool wait_until(Done done, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
+using support::wait_until;
 
 class IdleConnections : public testing::Test {
   protected:
