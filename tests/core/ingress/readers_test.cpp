@@ -138,7 +138,12 @@ class IngressReaders : public fixture::RunningIngress {
 };
 
 TEST_F(IngressReaders, PushesAreAnsweredWhileSnapshotReadersNeverRead) {
-    ASSERT_NO_FATAL_FAILURE(start_with_catalogue(minute_waits()));
+    // Each reply must be taken within the listener's reply time-out: the first one begins before
+    // the wait for all eight, which can take minutes under a sanitizer on a busy machine, so the
+    // time-out here is longer than every wait of the test together.
+    auto config = minute_waits();
+    config.request_timeout = 10min;
+    ASSERT_NO_FATAL_FAILURE(start_with_catalogue(config));
     std::vector<std::unique_ptr<SilentReader>> readers;
     for (int i = 0; i < 8; ++i) readers.push_back(std::make_unique<SilentReader>(port()));
     // Every one of them has its reply begun: the listener is past all eight.
