@@ -159,28 +159,44 @@ function(_morvenkast_compiles_with_qt target out)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
-# morvenkast_share_test_headers(<dir>): the GoogleTest programs and libraries below <dir> parse
-# the large headers they all include (the standard library, JSON, GoogleTest, and Qt's for
-# those compiled with Qt) once, from a header compiled ahead by a target of each kind
-# (test_headers, qt_test_headers in tests/support), instead of once per file batch.
-function(morvenkast_share_test_headers dir)
+# morvenkast_share_headers(<dir> <plain> <qt> [LINKING <regex>]): the programs and static
+# libraries below <dir> (those whose link libraries match <regex>, where one is given) parse the
+# large headers they all include once, from the header that the target <plain> compiled ahead, or
+# <qt> for those compiled with Qt, instead of once per file batch. A target whose flags differ
+# from the header's still builds: the compiler then reads the header itself.
+function(morvenkast_share_headers dir plain qt)
+  cmake_parse_arguments(PARSE_ARGV 3 S "" "LINKING" "")
   _morvenkast_tree_targets(${dir} targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
-    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$" OR target MATCHES "^(qt_)?test_headers$")
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$" OR target STREQUAL plain
+       OR target STREQUAL qt)
       continue()
     endif()
-    # Only what compiles against GoogleTest: the small helper programs beside the tests take
-    # the flags of no shared header.
-    get_target_property(links ${target} LINK_LIBRARIES)
-    if(NOT links MATCHES "GTest::|test_support")
-      continue()
+    if(S_LINKING)
+      get_target_property(links ${target} LINK_LIBRARIES)
+      if(NOT links MATCHES "${S_LINKING}")
+        continue()
+      endif()
     endif()
     _morvenkast_compiles_with_qt(${target} with_qt)
-    if(with_qt AND TARGET qt_test_headers)
-      target_precompile_headers(${target} REUSE_FROM qt_test_headers)
-    elseif(NOT with_qt AND TARGET test_headers)
-      target_precompile_headers(${target} REUSE_FROM test_headers)
+    if(with_qt AND TARGET ${qt})
+      target_precompile_headers(${target} REUSE_FROM ${qt})
+    elseif(NOT with_qt AND TARGET ${plain})
+      target_precompile_headers(${target} REUSE_FROM ${plain})
     endif()
   endforeach()
+endfunction()
+
+# morvenkast_headers_target(<name> <header> [<link library>...]): an object library that compiles
+# <header> ahead, with the macros and flags the link libraries give, for morvenkast_share_headers.
+function(morvenkast_headers_target name header)
+  set(empty ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  if(NOT EXISTS ${empty})
+    file(WRITE ${empty} "")
+  endif()
+  add_library(${name} OBJECT ${empty})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_precompile_headers(${name} PRIVATE ${header})
 endfunction()
