@@ -138,15 +138,20 @@ def walk_boxes():
     if app is None:
         return out
 
+    # Each read is a round trip through the bus and the station: each is made once, and what
+    # lies below an item that does not show (and so cannot show either) is not read.
     def walk(node, container, in_dialog):
         try:
             role = node.getRoleName()
-            if node.getState().contains(pyatspi.STATE_SHOWING) and role != "application":
+            if role != "application":
+                if not node.getState().contains(pyatspi.STATE_SHOWING):
+                    return
                 ext = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
                 box = (ext.x, ext.y, ext.width, ext.height)
-                out.append((role, node.name or "", box, container, in_dialog))
+                name = node.name or ""
+                out.append((role, name, box, container, in_dialog))
                 if role in ("dialog", "push button", "panel"):
-                    container = (role, node.name or "", box)
+                    container = (role, name, box)
                     in_dialog = in_dialog or role == "dialog"
             for i in range(node.childCount):
                 child = node.getChildAtIndex(i)

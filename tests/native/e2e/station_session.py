@@ -30,14 +30,24 @@ def fail(message):
 
 
 def try_wait(probe, timeout):
-    """The probe's first true value within the timeout, or None."""
+    """The probe's first true value within the timeout, or None.
+
+    A probe mostly walks the window through AT-SPI, a round trip through the bus and the station
+    for every item: the pause between probes grows while the state is awaited, and is at least
+    twice the last probe's own time, so a long wait on a busy machine spends at most a third of
+    its time walking and takes no processor from the station it waits for."""
     end = time.monotonic() + timeout
-    while time.monotonic() < end:
+    pause = 0.1
+    while True:
+        began = time.monotonic()
         value = probe()
         if value:
             return value
-        time.sleep(0.2)
-    return None
+        now = time.monotonic()
+        if now >= end:
+            return None
+        time.sleep(min(max(pause, 2 * (now - began)), end - now))
+        pause = min(pause * 1.5, 0.6)
 
 
 STARTED = time.monotonic()
@@ -144,14 +154,16 @@ def accessible_items(node, out):
 
 def item_boxes(node, out):
     """(role name, name, x, y, width, height) of every item that shows on screen, the window
-    itself included."""
+    itself included. Every read is a round trip through the bus and the station, so each is made
+    once, and the items below one that does not show (which cannot show either) are not read."""
     try:
-        states = node.getState()
-        if states.contains(pyatspi.STATE_SHOWING) and node.getRoleName() != "application":
+        role = node.getRoleName()
+        if role != "application":
+            if not node.getState().contains(pyatspi.STATE_SHOWING):
+                return out
             try:
                 ext = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                out.append((node.getRoleName(), node.name or "", ext.x, ext.y, ext.width,
-                            ext.height))
+                out.append((role, node.name or "", ext.x, ext.y, ext.width, ext.height))
             except NotImplementedError:
                 pass
         for i in range(node.childCount):
