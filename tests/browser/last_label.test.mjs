@@ -27,7 +27,10 @@ describe('the last label on a data folder shared with the native station', () =>
   it('names the newest label after a fresh open and a reload, and Повтор sends its bytes once', async () => {
     await otherFrontEndPack('0114');
     const newest = await otherFrontEndPack('0115');
-    assert.equal(line.printer.jobs.length, 2, 'both labels reached the printer');
+    // The station answers once the printer has the bytes; the printer counts a job once its
+    // connection closed, a moment later.
+    await line.printer.waitForJobs(0, 2);
+    assert.equal(line.printer.jobs.length, 2, 'both labels reached the printer, once each');
 
     const page = await line.open();
     const screen = page.locator('[data-testid="weighing-page"]');

@@ -7,7 +7,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { chooseFirstProducts, command, query, zplPrinter } from './support/backend.mjs';
-import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
+import { holdPort, startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { launchBrowser, newStillContext, screenshot, startStation } from './support/station.mjs';
 import { importDocument, stationDocument } from './support/station_data.mjs';
 
@@ -230,25 +230,29 @@ describe('station on a real line', () => {
   });
 
   it('shows a failed print as not printed and says so', async () => {
-    const offline = await startLoopbackPrinter();
-    const offlinePort = offline.port;
-    await offline.close();
-    await savePrinters(zplPrinter('pack', 'Pack', offlinePort));
-    for (const combination of COMBINATIONS) {
-      const before = (await packs(station)).length;
-      const { page, context } = await openLine(browser, station, combination);
-      const texts = TEXT[combination.lang];
-      await page.locator('[data-testid="scale-status"]', { hasText: texts.connected }).waitFor();
-      await page.locator('[data-testid="product"]').first().waitFor();
-      scale.set(1.234);
-      await page.locator('[data-testid="auto-print"]', { hasText: texts.failedBadge }).waitFor({ timeout: 60_000 });
-      await page.locator('[data-testid="station-alert"]').waitFor();
-      await waitUntil(async () => (await packs(station)).length === before + 1, 'the pack record');
-      assert.equal(await page.locator('[data-testid="last-printed"]').count(), 0);
-      await screenshot(page, `print-failed-${combination.lang}-${combination.viewport.width}`);
-      scale.set(0);
-      await page.locator('[data-testid="weight-gross"]', { hasText: '0.000' }).waitFor();
-      await context.close();
+    // A port held without listening refuses every connection; a port merely closed again could
+    // be taken meanwhile by any program binding a free one, which would then take the label.
+    const offline = await holdPort();
+    try {
+      await savePrinters(zplPrinter('pack', 'Pack', offline.port));
+      for (const combination of COMBINATIONS) {
+        const before = (await packs(station)).length;
+        const { page, context } = await openLine(browser, station, combination);
+        const texts = TEXT[combination.lang];
+        await page.locator('[data-testid="scale-status"]', { hasText: texts.connected }).waitFor();
+        await page.locator('[data-testid="product"]').first().waitFor();
+        scale.set(1.234);
+        await page.locator('[data-testid="auto-print"]', { hasText: texts.failedBadge }).waitFor({ timeout: 60_000 });
+        await page.locator('[data-testid="station-alert"]').waitFor();
+        await waitUntil(async () => (await packs(station)).length === before + 1, 'the pack record');
+        assert.equal(await page.locator('[data-testid="last-printed"]').count(), 0);
+        await screenshot(page, `print-failed-${combination.lang}-${combination.viewport.width}`);
+        scale.set(0);
+        await page.locator('[data-testid="weight-gross"]', { hasText: '0.000' }).waitFor();
+        await context.close();
+      }
+    } finally {
+      await offline.release();
     }
   });
 

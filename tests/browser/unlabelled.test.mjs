@@ -288,7 +288,8 @@ describe('packs whose page was reloaded before their label was sent', () => {
         assert.deepEqual(await query(station, `SELECT settled FROM due_labels WHERE label_key = 'record-pack:${pack.id}'`), [{ settled: 'printed' }]);
         await weighing().locator('[data-testid="product"]').waitFor();
         assert.deepEqual((await command(station, 'desktop_get_unlabelled_packs')).map((p) => p.number), [], what);
-        assert.equal(await rows.count(), 0, what);
+        // A label the reloaded page printed by itself leaves its list once that print answered.
+        await waitUntil(async () => (await rows.count()) === 0, `${what}: off the page's list`);
         kg += 0.01;
       }
     }
