@@ -2,7 +2,7 @@
 station it was installed on, on the USB road.
 
 In a copy of the source tree (the npm packages linked in, the build folder left out, so its
-build is a fresh one, which the shared compiler cache makes short outside CI), the README's
+build is a fresh one, which the shared compiler cache makes short), the README's
 commands run as they stand there, with ~ a folder of this run and the key's password typed on
 the input where minisign asks for it: the key pair of "Shipping an update", the station of
 "Installing a station" (in a folder of this run instead of /opt/morvenkast) with that key, then
