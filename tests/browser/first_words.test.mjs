@@ -60,13 +60,28 @@ describe('the first words of a Russian page', () => {
     scale.set(0);
     await screen().locator('[data-testid="weight-gross"]', { hasText: '0.000' }).waitFor();
     await waitUntil(async () => (await query(station, 'SELECT COUNT(*) AS count FROM pack'))[0].count === 0, 'no pack yet');
+    // The chip as it shows after the station told the page of the reset: that word comes on the
+    // event stream, beside the answer that opens the dialog, and may come after it, so the chip's
+    // earlier "ready" is no answer yet.
+    await page.evaluate(() => {
+      window.__chipAfterReset = [];
+      let told = false;
+      window.desktopBridge.on('printer-status-update', (payload) => {
+        if (payload?.status === 'error') told = true;
+      });
+      const screen = document.querySelector('[data-testid="weighing-page"]');
+      new MutationObserver(() => {
+        const shown = screen.querySelector('[data-testid="printer-status"]')?.innerText;
+        if (told && shown !== window.__chipAfterReset.at(-1)) window.__chipAfterReset.push(shown);
+      }).observe(screen, { subtree: true, childList: true, characterData: true });
+    });
     printer.arm('reset-after-label', 'reset-after-label');
     const from = printer.connections.length;
     scale.set(0.64);
     await printer.waitForConnections(from, 1);
     await page.locator('[role="dialog"] button', { hasText: 'ПОНЯТНО' }).click();
     // The printer answers its status all along: the chip says so once it was asked again.
-    await chip.filter({ hasText: 'Принтер готов' }).waitFor({ timeout: 10_000 });
+    await page.waitForFunction(() => window.__chipAfterReset.at(-1) === 'Принтер готов', undefined, { timeout: 10_000 });
     assert.notEqual(await chip.innerText(), 'Принтер недоступен');
   });
 });
