@@ -192,7 +192,11 @@ TEST_F(IngressReaders, AReplyNotTakenWithinTheWriteTimeOutIsGivenUp) {
 // Unread replies are held up to a bound: past it the snapshot is refused until a reader has
 // taken its reply, while pushes are still answered.
 TEST_F(IngressReaders, UnreadRepliesAreHeldUpToTheirBound) {
+    // The held reply must be taken whole within the listener's reply time-out, counted from its
+    // start: under a sanitizer on a busy machine the requests meanwhile and the read itself
+    // took longer than a minute, so the time-out here is longer than the whole test.
     auto config = minute_waits();
+    config.request_timeout = 10min;
     config.most_reply_bytes_held = 64 * 1024;
     ASSERT_NO_FATAL_FAILURE(start_with_catalogue(config));
     SilentReader holding(port());
