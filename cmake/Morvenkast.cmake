@@ -43,9 +43,18 @@ function(morvenkast_module target)
   target_link_libraries(${target} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
 endfunction()
 
+# The test programs a build leaves out because the ThreadSanitizer build (scripts/sanitize) runs
+# them: on a small CI machine, building and running them twice costs minutes and checks nothing
+# more.
+set(MORVENKAST_SANITIZER_ONLY_TESTS "" CACHE STRING
+  "Test programs left out of this build: the ThreadSanitizer build runs them")
+
 # morvenkast_test(<target> SOURCES ... [DEPS ...])
 # One GoogleTest program per module; every test case becomes its own CTest test.
 function(morvenkast_test target)
+  if(target IN_LIST MORVENKAST_SANITIZER_ONLY_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)

@@ -5,22 +5,16 @@
 // without a label; no item gets two packs, no pack two labels, and no pack without its label is
 // left unlisted. The printer's bytes and the station's database are checked, not the screen.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { after, before, describe, it } from 'node:test';
 import { chooseFirstProducts, command, query, useLoopbackDevices } from './support/backend.mjs';
 import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { launchBrowser, openPage, startStation } from './support/station.mjs';
 import { boxLineDocument, importDocument } from './support/station_data.mjs';
+import { busyProcessors } from './support/load.mjs';
 
 const ITEMS = 30;
 const BOX_LIMIT = 4;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-/** Two processes that keep two processors busy until stopped. */
-function busyProcessors() {
-  const loops = [0, 1].map(() => spawn(process.execPath, ['-e', 'for (;;) {}'], { stdio: 'ignore' }));
-  return () => loops.forEach((loop) => loop.kill('SIGKILL'));
-}
 
 /** A repeatable walk through the pace and the take-overs, so a failure can be run again. */
 function randomOf(seed) {
@@ -73,7 +67,7 @@ describe('a line whose work changes hands every few seconds', () => {
     pages.push(await open()); // the newer page works; the first watches
     const random = randomOf(20261228);
     const weights = [];
-    const stop = busyProcessors();
+    const stop = await busyProcessors();
     // The take-overs run beside the line: every 3 to 6 s the watching page takes the work.
     let lineDone = false;
     let takeOvers = 0;

@@ -11,21 +11,15 @@
 // keep the processors busy, a double tap on Повтор or on Закрыть короб makes one copy and one
 // close, every time.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { after, before, describe, it } from 'node:test';
 import { chooseFirstProducts, command, query, zplPrinter } from './support/backend.mjs';
 import { holdPort, startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
 import { boxLineDocument, importDocument } from './support/station_data.mjs';
+import { busyProcessors } from './support/load.mjs';
 
 const BOX_LIMIT = 3;
 const WORKED_ELSEWHERE = 'Станция работает в другом окне';
-
-/** Two processes that keep two processors busy until stopped. */
-function busyProcessors() {
-  const loops = [0, 1].map(() => spawn(process.execPath, ['-e', 'for (;;) {}'], { stdio: 'ignore' }));
-  return () => loops.forEach((loop) => loop.kill('SIGKILL'));
-}
 
 describe('two pages on one station', () => {
   let station;
@@ -249,7 +243,7 @@ describe('two pages on one station', () => {
       await screen.locator('[data-testid="reprint"]:enabled').waitFor();
       await closeAlerts();
     }
-    const stop = busyProcessors();
+    const stop = await busyProcessors();
     try {
       for (let round = 0; round < 5; round += 1) {
         const pack = await putItem(0.6 + round / 100);
