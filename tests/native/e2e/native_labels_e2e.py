@@ -29,7 +29,7 @@ import time
 from hostile_template_e2e import set_printer_config
 from loopback_peers import StationServer
 from printer_truth_e2e import TruthPrinter, in_any_language, text, wait_gone
-from production_e2e import DATA, Scale, query, rows, seed_data_folder
+from production_e2e import DATA, Scale, all_jobs_ended, query, rows, seed_data_folder
 from station_session import (fail, find_label, start_station, stop_station, tap, try_wait,
                              wait_for)
 
@@ -81,11 +81,6 @@ def kill(pid):
 def repeats():
     return query("SELECT count(*) FROM printer_delivery_jobs WHERE idempotency_key LIKE "
                  "'native-repeat:%'")
-
-
-def all_jobs_ended():
-    return query("SELECT count(*) FROM printer_delivery_jobs WHERE state IN ('queued', "
-                 "'sending')") == 0
 
 
 def dismiss():

@@ -41,6 +41,11 @@ def main():
         scale.weight = "0.512"
         wait_for("the automatic pack", lambda: query("SELECT count(*) FROM pack") == 1)
         wait_for("its label", lambda: printer.labels() == 1)
+        # The printer holds the label before the station has its answer: killed in between, the
+        # station rightly asks at the start whether the label printed. This item is labelled
+        # once the station has the label accepted.
+        wait_for("its label accepted", lambda: query(
+            "SELECT count(*) FROM printer_delivery_jobs WHERE state = 'accepted'") == 1)
         number = query("SELECT number FROM pack")
         # The pan keeps the load's pack: the line names it.
         before_start = text("auto_print_before_start_pack_text").replace("%1", number)

@@ -131,6 +131,12 @@ def query(sql, *args):
         db.close()
 
 
+def all_jobs_ended():
+    """Whether every label job has its printer's answer (or has failed): none waits or is sent."""
+    return query("SELECT count(*) FROM printer_delivery_jobs WHERE state IN ('queued', "
+                 "'sending')") == 0
+
+
 def labels_named(text):
     app = station_app()
     if app is None:

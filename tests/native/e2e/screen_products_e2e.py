@@ -18,7 +18,7 @@ import time
 
 from hostile_template_e2e import set_printer_config
 from printer_truth_e2e import TruthPrinter, start, stop, text, wait_gone
-from production_e2e import DATA, Scale, query, seed_data_folder
+from production_e2e import DATA, Scale, all_jobs_ended, query, seed_data_folder
 from station_session import fail, find_label, tap, wait_for
 
 SAUSAGE, MILK = 2, 3
@@ -76,6 +76,9 @@ def main():
         next_item(printer, scale, "0.534")
         wait_for("the sausage's box closed", lambda: query(
             "SELECT count(*) FROM boxes WHERE nomenclature_id = ? AND status = 'Open'", SAUSAGE) == 0)
+        # A label killed on its way is one the station rightly asks about at its start: the kill
+        # comes once every label has its printer's answer.
+        wait_for("every label answered", all_jobs_ended)
         items = iter(("0.611", "0.622", "0.633"))
         for end in ("killed", "stopped"):
             if end == "killed":
