@@ -49,17 +49,29 @@ endfunction()
 set(MORVENKAST_SANITIZER_ONLY_TESTS "" CACHE STRING
   "Test programs left out of this build: the ThreadSanitizer build runs them")
 
-# morvenkast_test(<target> SOURCES ... [DEPS ...])
-# One GoogleTest program per module; every test case becomes its own CTest test.
+# morvenkast_test(<target> SOURCES ... [DEPS ...] [COST <n>])
+# One GoogleTest program per module; every test case becomes its own CTest test. COST: a program
+# whose tests keep a processor busy for seconds each is given a cost, so that ctest, which starts
+# the costliest tests first, starts them early, beside the tests that wait, and never leaves one
+# running alone at the end.
 function(morvenkast_test target)
   if(target IN_LIST MORVENKAST_SANITIZER_ONLY_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "COST" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "MORVENKAST_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  _morvenkast_discover_tests(${target} "${T_COST}")
+endfunction()
+
+# _morvenkast_discover_tests(<target> <cost or "">): every test case of the program as a CTest
+# test of its own, with the cost given.
+function(_morvenkast_discover_tests target cost)
+  set(properties ENVIRONMENT "MORVENKAST_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(NOT cost STREQUAL "")
+    list(APPEND properties COST ${cost})
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 # morvenkast_cups_test(<target> SOURCES ... [DEPS ...]): a GoogleTest program that runs its
@@ -73,17 +85,16 @@ function(morvenkast_cups_test target)
     PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "MORVENKAST_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
-# morvenkast_qt_test(<target> SOURCES ... [DEPS ...]): a GoogleTest program with a
-# QGuiApplication on Qt's offscreen platform and software renderer.
+# morvenkast_qt_test(<target> SOURCES ... [DEPS ...] [COST <n>]): a GoogleTest program with a
+# QGuiApplication on Qt's offscreen platform and software renderer; COST as for morvenkast_test.
 function(morvenkast_qt_test target)
-  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "COST" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_DEPS} native_test_support test_support)
   # One variable only: gtest_discover_tests splits a list value into property name/value
   # pairs, so a second variable would never be set. The test main chooses the offscreen
   # platform and the software renderer itself.
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "MORVENKAST_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  _morvenkast_discover_tests(${target} "${T_COST}")
 endfunction()
 
 # morvenkast_bench(<target> SOURCES ... [DEPS ...])

@@ -92,12 +92,24 @@ def blob_key(blob):
     return None, None
 
 
+# The lengths of a key line in Base64 (a public and a secret key's), white space left out: a
+# line of another length is no key line, and is not decoded at all (a tree holds tens of
+# thousands of lines, and every configure reads them all).
+KEY_LINE_LENGTHS = {4 * ((PUBLIC_BLOB + 2) // 3), 4 * ((SECRET_BLOB + 2) // 3)}
+
+
 def keys_in_text(text):
     """(kind, Key) of every key line in a text, whatever comment lines, white space and line
     ends stand around it; the whole text is tried as one key line too."""
     found = []
+    shortest = min(KEY_LINE_LENGTHS)
     for line in text.splitlines() + [text]:
-        kind, key = blob_key(decoded(line))
+        if len(line) < shortest:
+            continue
+        compact = "".join(line.split())
+        if len(compact) not in KEY_LINE_LENGTHS:
+            continue
+        kind, key = blob_key(decoded(compact))
         if kind:
             found.append((kind, key))
     return found

@@ -41,8 +41,8 @@ import re
 import time
 
 from loopback_peers import StationServer
-from station_session import (TEXT_ROLES, WORK, fail, screen_size, start_station, station_app,
-                             stop_station, tap, try_wait, ui_text_rows, wait_for)
+from station_session import (TEXT_ROLES, WORK, extents, fail, screen_size, start_station,
+                             station_app, stop_station, tap, try_wait, ui_text_rows, wait_for)
 
 import pyatspi
 
@@ -146,8 +146,9 @@ def walk_boxes():
             if role != "application":
                 if not node.getState().contains(pyatspi.STATE_SHOWING):
                     return
-                ext = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                box = (ext.x, ext.y, ext.width, ext.height)
+                box = extents(node)
+                if box is None:  # every item of the window has a place
+                    raise NotImplementedError(role)
                 name = node.name or ""
                 out.append((role, name, box, container, in_dialog))
                 if role in ("dialog", "push button", "panel"):

@@ -17,6 +17,7 @@ import urllib.request
 import zlib
 
 import pyatspi
+from gi.repository import Atspi, GLib
 
 BUILD = sys.argv[1]
 WORK = sys.argv[2]
@@ -152,6 +153,19 @@ def accessible_items(node, out):
     return out
 
 
+def extents(node):
+    """(x, y, width, height) of an item on the screen, or None for one without a place (no
+    Component interface). Asked of the item straight away: pyatspi's queryComponent() first asks
+    the station for the item's interfaces, a round trip more for every item of every walk."""
+    try:
+        ext = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
+    except GLib.Error as error:
+        if "UnknownMethod" in error.message or "UnknownInterface" in error.message:
+            return None
+        raise
+    return (ext.x, ext.y, ext.width, ext.height)
+
+
 def item_boxes(node, out):
     """(role name, name, x, y, width, height) of every item that shows on screen, the window
     itself included. Every read is a round trip through the bus and the station, so each is made
@@ -161,11 +175,9 @@ def item_boxes(node, out):
         if role != "application":
             if not node.getState().contains(pyatspi.STATE_SHOWING):
                 return out
-            try:
-                ext = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                out.append((role, node.name or "", ext.x, ext.y, ext.width, ext.height))
-            except NotImplementedError:
-                pass
+            box = extents(node)
+            if box is not None:
+                out.append((role, node.name or "") + box)
         for i in range(node.childCount):
             child = node.getChildAtIndex(i)
             if child is not None:
