@@ -1,15 +1,16 @@
 // Runs the browser test files three at a time (each mostly waits on its own station and headless
 // browser), the longest first: `node --test` takes them in name order, and a long file started
 // among the last ran on alone at the suite's end while the processors idled. Files named on the
-// command line run in the order given.
-import { readdirSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+// command line run in the order given. With MORVENKAST_BROWSER_ALL_STARTED set, the file it names
+// is made once the last file has started, for what is to run beside the suite's end.
+import { readdirSync, writeFileSync } from 'node:fs';
+import { dirname, resolve } from 'node:path';
 import { run } from 'node:test';
 import { spec } from 'node:test/reporters';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
-// The files that take a minute or more on two processors, longest first.
+// The files that take half a minute or more on two processors, longest first.
 const LONGEST = [
   'line.test.mjs',
   'first_label.test.mjs',
@@ -19,6 +20,13 @@ const LONGEST = [
   'window.test.mjs',
   'line_takeovers.test.mjs',
   'pan_screens.test.mjs',
+  'scale_reading.test.mjs',
+  'unlabelled.test.mjs',
+  'settings.test.mjs',
+  'lost_connection.test.mjs',
+  'label_budget.test.mjs',
+  'pan_load.test.mjs',
+  'station.test.mjs',
 ];
 
 function suiteFiles() {
@@ -29,9 +37,17 @@ function suiteFiles() {
 }
 
 const named = process.argv.slice(2);
-const files = (named.length ? named : suiteFiles()).map((name) => join(here, name));
+const files = (named.length ? named : suiteFiles()).map((name) => resolve(here, name));
 const stream = run({ files, concurrency: 3 });
 stream.on('test:fail', () => {
   process.exitCode = 1;
+});
+const allStarted = process.env.MORVENKAST_BROWSER_ALL_STARTED;
+let started = 0;
+stream.on('test:dequeue', ({ nesting, name }) => {
+  // A file's own test is named by its path; the tests inside it come later, nested or not.
+  if (nesting === 0 && files.includes(name) && ++started === files.length && allStarted) {
+    writeFileSync(allStarted, '');
+  }
 });
 stream.compose(spec).pipe(process.stdout);
