@@ -371,7 +371,10 @@ common::Result<DurableJob> retry_job(DurableStore& store, std::string_view job_i
     if (!is_uuid(job_id)) return common::fail("durable print job id must be a UUID");
     auto locked = store.lock();
     auto& db = locked.connection;
-    auto transaction = sql::Transaction::begin(db, sql::Begin::Deferred);
+    // Immediate: the retry reads the job and then writes it. A read transaction that another
+    // connection wrote behind cannot become a write one, and SQLite refuses that at once, as
+    // "database is locked", without waiting; taking the write lock first waits for it.
+    auto transaction = sql::Transaction::begin(db, sql::Begin::Immediate);
     if (!transaction) return common::fail("begin durable retry", transaction.error());
 
     auto attempt = [&]() -> common::Result<DurableJob> {

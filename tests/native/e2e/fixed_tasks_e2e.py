@@ -12,6 +12,7 @@ counted at the printer and every counter on screen is checked against the databa
 """
 
 import os
+import re
 import sqlite3
 import subprocess
 import time
@@ -69,12 +70,24 @@ def detail_of(job_id):
 
 def card_in_sight(name):
     """The card's place once the list shows it whole: a card the list's edge cuts is not
-    reported (a press at its reported centre would land past the list), so the list scrolls down
-    towards it."""
+    reported (a press at its reported centre would land past the list), so the list scrolls
+    towards it. Its heading ("#<task> · ...") still shows while the edge cuts it: the topmost
+    heading is cut by the top edge, and the list scrolls up for it; otherwise down, as when
+    nothing of the card shows yet."""
     found = find(name)
     if found:
         return found
-    scroll = find("▼")
+    app = station_app()
+    if app is None:
+        return None
+    job = next(job for job, _, task, _, _ in TASKS if task == name)
+    headings = {}
+    for role, text, _, y in accessible_items(app, []):
+        match = re.match(r"#(\d+) · ", text) if role == "label" else None
+        if match:
+            headings[int(match.group(1))] = y
+    up = job in headings and len(headings) > 1 and headings[job] == min(headings.values())
+    scroll = find("▲" if up else "▼")
     if scroll:
         tap(*scroll)
     return None

@@ -6,8 +6,13 @@
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -367,6 +372,48 @@ TEST_F(DurableStoreTest, Retry_ClearsOutcomeKeepsAttemptsAndReloadsTheJob) {
               "null");
     ASSERT_TRUE(mark_sending(*store, id).value_or(false));
     EXPECT_EQ(query_text(db, "SELECT attempt_count FROM printer_delivery_jobs"), "2");
+}
+
+// A retry reads the job and then writes it back. Another connection committing in between (the
+// station records packs and labels on the same file all the time) must make it wait, never fail
+// it as "database is locked": the operator's press on an owed label would be refused for
+// nothing.
+TEST_F(DurableStoreTest, Retry_WaitsForAnotherConnectionsWritesAndNeverFailsForThem) {
+    const auto id = reg(keyed(nullptr), "AAA");
+    const auto other = reg(keyed(nullptr), "BBB");
+    ASSERT_TRUE(mark_sending(*store, id).value_or(false));
+    ASSERT_TRUE(mark_terminal(*store, id, JobState::Sending, JobState::Failed, "refused"));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> writes{0};
+    std::thread writer([&] {
+        sqlite3* h = nullptr;
+        if (sqlite3_open(db.c_str(), &h) != SQLITE_OK) return;
+        sqlite3_busy_timeout(h, 5000);
+        const std::string touch =
+            "UPDATE printer_delivery_jobs SET updated_at_ms = "
+            "updated_at_ms + 1 WHERE job_id = '" +
+            other + "'";
+        while (!stop) {
+            if (sqlite3_exec(h, touch.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) ++writes;
+        }
+        sqlite3_close(h);
+    });
+    std::vector<std::string> refused;
+    for (int i = 0; i < 300 && refused.empty(); ++i) {
+        // Each retry once the other connection has written again.
+        for (const int seen = writes.load(); writes.load() == seen;) std::this_thread::yield();
+        auto retried = retry_job(*store, id);
+        if (!retried) {
+            refused.push_back(retried.error().text);
+            break;
+        }
+        ASSERT_TRUE(mark_sending(*store, id).value_or(false));
+        ASSERT_TRUE(mark_terminal(*store, id, JobState::Sending, JobState::Failed, "refused"));
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(refused, std::vector<std::string>{});
 }
 
 TEST_F(DurableStoreTest, Retry_OfCancelledJobIsRefusedWhenANewerJobHoldsItsKey) {
