@@ -385,34 +385,43 @@ TEST_F(DurableStoreTest, Retry_WaitsForAnotherConnectionsWritesAndNeverFailsForT
     ASSERT_TRUE(mark_terminal(*store, id, JobState::Sending, JobState::Failed, "refused"));
 
     std::atomic<bool> stop{false};
+    std::atomic<bool> gone{false};
     std::atomic<int> writes{0};
     std::thread writer([&] {
         sqlite3* h = nullptr;
-        if (sqlite3_open(db.c_str(), &h) != SQLITE_OK) return;
-        sqlite3_busy_timeout(h, 5000);
-        const std::string touch =
-            "UPDATE printer_delivery_jobs SET updated_at_ms = "
-            "updated_at_ms + 1 WHERE job_id = '" +
-            other + "'";
-        while (!stop) {
-            if (sqlite3_exec(h, touch.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) ++writes;
+        if (sqlite3_open(db.c_str(), &h) == SQLITE_OK) {
+            sqlite3_busy_timeout(h, 5000);
+            const std::string touch =
+                "UPDATE printer_delivery_jobs SET updated_at_ms = "
+                "updated_at_ms + 1 WHERE job_id = '" +
+                other + "'";
+            while (!stop) {
+                if (sqlite3_exec(h, touch.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+                    ++writes;
+            }
         }
         sqlite3_close(h);
+        gone = true;
     });
+    // Every way out of the loop below stops and joins the writer first.
     std::vector<std::string> refused;
     for (int i = 0; i < 300 && refused.empty(); ++i) {
         // Each retry once the other connection has written again.
-        for (const int seen = writes.load(); writes.load() == seen;) std::this_thread::yield();
+        for (const int seen = writes.load(); writes.load() == seen && !gone;)
+            std::this_thread::yield();
+        if (gone) break;
         auto retried = retry_job(*store, id);
         if (!retried) {
             refused.push_back(retried.error().text);
             break;
         }
-        ASSERT_TRUE(mark_sending(*store, id).value_or(false));
-        ASSERT_TRUE(mark_terminal(*store, id, JobState::Sending, JobState::Failed, "refused"));
+        if (!mark_sending(*store, id).value_or(false) ||
+            !mark_terminal(*store, id, JobState::Sending, JobState::Failed, "refused"))
+            refused.push_back("the retried job could not fail again for the next retry");
     }
     stop = true;
     writer.join();
+    EXPECT_GT(writes.load(), 0) << "the other connection never wrote";
     EXPECT_EQ(refused, std::vector<std::string>{});
 }
 
