@@ -19,6 +19,7 @@ import { printerStarts } from '../src/station/printerStart';
 import { reasonKey } from '../src/pages/printQueue/queueRules';
 import { loadUnlabelledPacks, owedLabelPrint, printsByItself, type UnlabelledPack, unlabelledHeadingKey, unlabelledPackPrint, unlabelledReason, unsentReasonKey } from '../src/station/unlabelledPacks';
 import { OwnPrints } from '../src/station/ownPrints';
+import { StationStore } from '../src/station/stationStore';
 import { automaticPrintStep, autoPrintAllowed, parseReading, portErrorText, scaleSourceOf, statusAfterReading } from '../src/station/scaleReading';
 import { autoPrintBadge } from '../src/station/printBadge';
 import { type Invoke, NO_LABELS, type StationProduct, type StationSnapshot, ZERO_COUNTERS } from '../src/station/stationTypes';
@@ -565,6 +566,51 @@ describe('a label the printer holds, and its repeat', () => {
       }
     }
     expect(translate('ru', 'ws.reprintHeldText', { hold: translate('ru', 'ws.hold.paused') })).toBe('Принтер на паузе. Этикетка ждёт в принтере и напечатается, когда принтер будет готов. Повтор даст вторую копию.');
+  });
+});
+
+describe("the page's newest label", () => {
+  // The station's answers to get-last-pack-label, released by the test in the order it chooses.
+  function deferredStation() {
+    const pending: Array<(answer: unknown) => void> = [];
+    const invoke = vi.fn(() => new Promise((resolve) => pending.push(resolve))) as unknown as Invoke;
+    return { store: new StationStore(invoke), answer: (index: number, value: unknown) => pending[index](value) };
+  }
+  const stationLabel = (packId: number, packNumber: string) => ({ jobId: `job-${packId}`, packId, packNumber, createdAtMs: 0 });
+  const refused = { doc: {}, data: { pack_number: '000007' }, kind: 'pack' as const, packId: 7, refused: 'barcode code128 exceeds its 80-byte limit' };
+  const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+  it.each([
+    ['no label at all', null],
+    ['an older pack', stationLabel(6, '000006')],
+  ])('keeps its own refused label against a read that began before it and names %s', async (_, named) => {
+    const { store, answer } = deferredStation();
+    const read = store.readLastLabel();
+    store.setLastLabel(refused);
+    answer(0, named);
+    await read;
+    expect(store.get().lastLabel).toEqual(refused);
+  });
+
+  it("names the station's label once a read begun after the page's own names another pack", async () => {
+    const { store, answer } = deferredStation();
+    store.setLastLabel(refused);
+    const read = store.readLastLabel();
+    answer(0, stationLabel(8, '000008'));
+    await read;
+    expect(store.get().lastLabel).toMatchObject({ packId: 8, storedJobId: 'job-8' });
+  });
+
+  it('lets the later of two reads decide, whichever answers first', async () => {
+    const { store, answer } = deferredStation();
+    const first = store.readLastLabel();
+    const second = store.readLastLabel();
+    answer(1, stationLabel(9, '000009'));
+    await settled();
+    answer(0, stationLabel(8, '000008'));
+    await Promise.all([first, second]);
+    expect(store.get().lastLabel).toMatchObject({ packId: 9 });
+    expect(store.get().lastPrinted).toMatchObject({ pack: '000009' });
   });
 });
 

@@ -45,6 +45,12 @@ export class StationStore {
   // The pack of the newest label the station named: a label this page keeps (a box label, or
   // its own pack label with what its print said) stays while the station names the same pack.
   private stationPack: string | null | undefined = undefined;
+  // The labels this page learnt itself, and the reads of the station's newest label, counted: a
+  // read answered after a later one, or after the page learnt a label of its own, is older than
+  // what the page shows (the station's events ask for reads around the page's own record, and on
+  // a busy station their answers come after the page's own outcome).
+  private labelsLearnt = 0;
+  private labelReads = 0;
   // The pack of the label the "last printed" line names, when it names a pack's.
   private printedPack: string | null = null;
   // Each product read so far, by its key, with the id as the station gave it.
@@ -95,6 +101,8 @@ export class StationStore {
 
   /** Reads the station's newest pack label, which Повтор repeats, and the line naming it. */
   async readLastLabel(): Promise<void> {
+    const read = ++this.labelReads;
+    const learnt = this.labelsLearnt;
     let answer: unknown;
     try {
       answer = await this.invoke('get-last-pack-label');
@@ -102,6 +110,9 @@ export class StationStore {
       console.error('[station] get-last-pack-label failed:', error);
       return;
     }
+    // A later read is on its way: its answer tells the station of a later moment than this one.
+    if (read !== this.labelReads) return;
+    const ownIsNewer = learnt !== this.labelsLearnt;
     const stored = storedLastLabel(answer);
     const pack = stored ? String(stored.label.packId) : null;
     const failed = stored && isObject(answer) && answer.failed === true;
@@ -113,10 +124,12 @@ export class StationStore {
       if (!told || String(told.packId) !== String(stored.label.packId)) next.failedLabel = { packId: stored.label.packId!, packNumber: String(stored.printed.pack), reason };
     } else if (this.view.failedLabel) next.failedLabel = null;
     const shown = this.view.lastLabel;
-    if (pack !== this.stationPack) {
+    // The page's own label stands against a read older than it: the reads after it name the
+    // station's label from then on.
+    if (!ownIsNewer && pack !== this.stationPack) {
       this.stationPack = pack;
       next.lastLabel = stored?.label ?? null;
-    } else if (stored && shown?.storedJobId !== undefined && String(shown.packId) === pack && (shown.unconfirmed !== stored.label.unconfirmed || shown.held !== stored.label.held)) {
+    } else if (!ownIsNewer && stored && shown?.storedJobId !== undefined && String(shown.packId) === pack && (shown.unconfirmed !== stored.label.unconfirmed || shown.held !== stored.label.held)) {
       // The station's label was on its way when it was read: what Повтор asks follows its fate.
       next.lastLabel = stored.label;
     }
@@ -135,6 +148,7 @@ export class StationStore {
   /** What this page learnt of its own label (its print's outcome, a box label it printed). */
   setLastLabel(label: LastLabel | null | ((current: LastLabel | null) => LastLabel | null)) {
     const next = typeof label === 'function' ? label(this.view.lastLabel) : label;
+    this.labelsLearnt += 1;
     if (next?.kind !== 'box' && next?.packId !== undefined) {
       this.stationPack = String(next.packId);
       this.own.add(String(next.packId));
