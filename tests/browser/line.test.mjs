@@ -182,6 +182,9 @@ describe('station on a real line', () => {
       for (const [id, noScroll] of screens) {
         await showTab(page, id);
         await page.locator(`[data-tab-id="${id}"][aria-current="page"]`).waitFor();
+        // A screen's code loads when it is first shown: until then its place is empty (or says it
+        // is loading), and a measure of it would find nothing wrong.
+        await page.waitForFunction((shown) => document.querySelector(`[data-page="${shown}"]`)?.querySelector('button, input, select, h1, h2') != null, id);
         if (id === 'printJob') {
           await page.locator('[data-testid="job-701"] button').first().click();
           await page.locator('[data-testid="print-job-page"] [data-testid="print"]').waitFor();

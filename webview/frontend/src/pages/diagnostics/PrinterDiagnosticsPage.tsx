@@ -355,7 +355,7 @@ function SizeField({ value, onCommit }: { value: number; onCommit: (value: numbe
       onKeyDown={(event) => {
         if (event.key === 'Enter') commit();
       }}
-      className="mt-1 w-full rounded-lg border border-neutral-300 bg-white px-2 py-2 font-mono text-base text-neutral-900 dark:border-neutral-700 dark:bg-neutral-800 dark:text-neutral-100"
+      className="mt-1 min-h-11 w-full rounded-lg border border-neutral-300 bg-white px-2 py-2 font-mono text-base text-neutral-900 dark:border-neutral-700 dark:bg-neutral-800 dark:text-neutral-100"
     />
   );
 }
