@@ -1,5 +1,7 @@
 
 #include "native/native_runtime/catalogue/product_texts.h"
+
+#include "core/common/numbers.h"
 #include "native/native_runtime/frame/qt_strings.h"
 #include "native/native_runtime/frame/runtime.h"
 #include "native/native_runtime/frame/screen_text.h"
@@ -7,16 +9,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <limits>
 
 namespace native_runtime {
 
 namespace {
-
-int clamp_int(std::int64_t value) {
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
-}
 
 QString or_text(const std::string& text, const char* none) {
     return text.empty() ? QString::fromUtf8(none) : screen_text(text);
@@ -37,7 +33,7 @@ QVariantMap product_list_row(const weighing::RootState& root,
          root.table_text(u"product_row_detail_text", {article_caption(root, product.article),
                                                       QString::number(product.exp_date)})},
         {"name", screen_text(product.name)},
-        {"product_id", clamp_int(product.id)},
+        {"product_id", common::clamp_to_int(product.id)},
     };
 }
 
@@ -95,7 +91,7 @@ void product_card_texts(weighing::RootState& root,
         return;
     }
     const auto& p = *product;
-    root.set_card_product_id(clamp_int(p.id));
+    root.set_card_product_id(common::clamp_to_int(p.id));
     root.set_card_name(screen_text(p.name));
     root.set_card_article(or_text(p.article, "—"));
     root.show_text("card_shelf_life", u"days_text",

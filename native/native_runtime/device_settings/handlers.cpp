@@ -23,10 +23,7 @@ namespace {
 
 using weighing::RootState;
 
-constexpr int kScalePage = 4;
 constexpr int kStationPage = 8;
-constexpr int kDiagnosticsPage = 2;
-constexpr int kRoleCardsPage = 3;  // the printer settings page
 
 QString error_text(const common::Error& error) {
     return QString::fromStdString(error.text);
@@ -99,7 +96,7 @@ void start_load(NativeRuntime& runtime, const PageLoad<Value>& load, bool announ
 
 const PageLoad<native_ui::ScaleSettingsModel> kScaleSettingsLoad{
     &RefreshGuards::scale_settings,
-    kScalePage,
+    kScaleSettingsPage,
     &RootState::set_scale_settings_busy,
     &RootState::set_scale_settings_status,
     u"Чтение конфигурации и COM-портов…",
@@ -316,7 +313,7 @@ void install_server_handlers(NativeRuntime& runtime) {
 void refresh_diagnostics_page(NativeRuntime& runtime) {
     // The printer page's role cards tell the same states as the diagnostics cards.
     const int page = runtime.root().current_page();
-    if (runtime.services && (page == kDiagnosticsPage || page == kRoleCardsPage))
+    if (runtime.services && (page == kDiagnosticsPage || page == kPrinterSettingsPage))
         start_load(runtime, kDeviceCheck, false);
 }
 

@@ -55,7 +55,9 @@ inline constexpr std::chrono::milliseconds kDataFilesInterval{5000};
 inline constexpr std::chrono::milliseconds kPrinterStatusInterval{5000};
 inline constexpr std::chrono::milliseconds kDiagnosticsInterval{15000};
 inline constexpr std::chrono::milliseconds kServerSyncInterval{60000};
-// The rail's scale settings page (`current_page`).
+// The rail's pages that handlers look for (`current_page`).
+inline constexpr int kDiagnosticsPage = 2;
+inline constexpr int kPrinterSettingsPage = 3;
 inline constexpr int kScaleSettingsPage = 4;
 inline constexpr std::chrono::milliseconds kWorkerShutdownBound{5000};
 inline constexpr std::size_t kWorkerThreads = 4;

@@ -20,9 +20,6 @@ std::string payload_text(const nlohmann::json& payload, const char* key) {
     return value->is_string() ? value->get<std::string>() : std::string();
 }
 
-constexpr int kDiagnosticsPage = 2;
-constexpr int kPrinterSettingsPage = 3;
-
 // Changed printer settings show on the page that displays them. An edit in progress is never
 // overwritten: the operator is told and decides between reloading and saving.
 void printer_config_changed(NativeRuntime& runtime) {

@@ -19,8 +19,6 @@ using native_ui::PrinterSettingsModel;
 using weighing::RootState;
 using Records = std::shared_ptr<std::optional<PrinterSettingsModel>>;
 
-constexpr int kPrinterSettingsPage = 3;
-
 void spawn_printer_settings_load(NativeRuntime& runtime, const Records& records);
 
 void apply_loaded(NativeRuntime& runtime, const Records& records,

@@ -1,6 +1,7 @@
 
 #include "native/native_runtime/production/status_header.h"
 
+#include "core/common/numbers.h"
 #include "native/native_runtime/catalogue/product_texts.h"
 #include "native/native_runtime/frame/calendar.h"
 #include "native/native_runtime/frame/qt_strings.h"
@@ -14,16 +15,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace native_runtime {
 
 namespace {
-
-int clamp_int(std::int64_t value) {
-    return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
-}
 
 const native_ui::NativeProduct* find_product(const std::vector<native_ui::NativeProduct>& list,
                                              std::int64_t id) {
@@ -44,13 +40,13 @@ void apply_current_product(weighing::RootState& root, const native_ui::NativePro
         root.set_box_capacity(0);
         return;
     }
-    root.set_product_id(clamp_int(product->id));
+    root.set_product_id(common::clamp_to_int(product->id));
     root.set_product_name(screen_text(product->name));
     root.set_product_article(screen_text(product->article));
-    root.set_product_shelf_life_days(clamp_int(product->exp_date));
+    root.set_product_shelf_life_days(common::clamp_to_int(product->exp_date));
     root.set_product_tare_kg(product->portion_weight / 1000.0);
-    root.set_box_capacity(product->close_box_counter >= 1 ? clamp_int(product->close_box_counter)
-                                                          : 0);
+    root.set_box_capacity(
+        product->close_box_counter >= 1 ? common::clamp_to_int(product->close_box_counter) : 0);
 }
 
 // The demonstration's operator is named in the window's language, as the page names it.
@@ -116,12 +112,12 @@ void apply_picker_products(NativeRuntime& runtime, std::vector<native_ui::Native
 
 void apply_selection_counters(weighing::RootState& root, const native_ui::NativeCounters& counters,
                               bool for_current_product) {
-    root.set_boxes_on_pallet(clamp_int(counters.boxesInPallet));
-    root.set_session_package_count(clamp_int(counters.totalUnits));
+    root.set_boxes_on_pallet(common::clamp_to_int(counters.boxesInPallet));
+    root.set_session_package_count(common::clamp_to_int(counters.totalUnits));
     root.set_package_number(counters.lastPackNumber == "0" ? QStringLiteral("—")
                                                            : qs(counters.lastPackNumber));
     if (!for_current_product) return;
-    root.set_box_package_count(clamp_int(counters.unitsInBox));
+    root.set_box_package_count(common::clamp_to_int(counters.unitsInBox));
     if (counters.currentBoxNumber) {
         root.set_box_number(qs(*counters.currentBoxNumber));
     } else {
