@@ -18,8 +18,7 @@ void show_alert(weighing::RootState& root, const QString& text);
 // The text, and the raw cause that stands smaller beneath it.
 void show_alert(weighing::RootState& root, const AttentionText& text);
 
-// A later toast replaces the text; the earlier toast's timer still hides the banner when it
-// fires, so the later text may show for less than the full time.
+// A later toast replaces the text and stands its own full time.
 void show_toast(weighing::RootState& root, const QString& text);
 
 // A warning the operator has nothing to answer to, under `key` (the text's table name): the

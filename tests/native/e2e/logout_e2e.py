@@ -150,9 +150,15 @@ def the_pallet_closes_without_its_sheet(scale, printer):
     wait_for("the operator logged out", lambda: find_label(LOGIN))
 
 
+def accepted_repeats():
+    return query("SELECT count(*) FROM printer_delivery_jobs WHERE state = 'accepted' "
+                 "AND idempotency_key LIKE 'native-repeat:%'")
+
+
 def presses_during_a_long_print(printer, cancel):
     rail = log_in()
     labels = printer.labels()
+    repeats = accepted_repeats()
     printer.hold()
     tap_label("ПОВТОР")
     wait_for("the repeated label at the printer", lambda: printer.labels() == labels + 1)
@@ -166,8 +172,9 @@ def presses_during_a_long_print(printer, cancel):
         tap_label("ОТМЕНИТЬ СМЕНУ")
         wait_for("the wait called off", lambda: not find_label("ОТМЕНИТЬ СМЕНУ"))
         printer.release()
-        wait_for("the repeat done",
-                 lambda: label_starting("Принтер принял повтор этикетки (упаковка №"))
+        # The station's record of the repeat, not its toast: the toast stands 1.8 s, which a
+        # look through the window's accessible tree on a busy machine can miss.
+        wait_for("the repeat done", lambda: accepted_repeats() == repeats + 1)
         # An earlier press must not come back now that nothing holds the operator.
         if try_wait(lambda: find_label(LOGIN), 5):
             fail("a logout called off logged the operator out later")
