@@ -117,13 +117,19 @@ class IngressReaders : public fixture::RunningIngress {
         auto synced = sync.read_reply(120s);
         ASSERT_EQ(synced.status, 200) << synced.body;
         set_server_ip("127.0.0.2");
-        support::RawHttpConnection ask(port());
-        ASSERT_TRUE(ask.send("GET /api/full_sync HTTP/1.1\r\n\r\n"));
-        auto snapshot = ask.read_reply(120s);
+        auto snapshot = ask_snapshot();
         ASSERT_EQ(snapshot.status, 200);
         snapshot_bytes_ = snapshot.body.size();
         state_.reset();
         start(std::move(config));
+    }
+
+    // The snapshot asked for and read whole: dumping and sending some megabytes takes seconds
+    // under a sanitizer on a busy machine, longer than a small request's reply is waited for.
+    support::RawReply ask_snapshot() {
+        support::RawHttpConnection ask(port());
+        EXPECT_TRUE(ask.send("GET /api/full_sync HTTP/1.1\r\n\r\n"));
+        return ask.read_reply(120s);
     }
 
     std::size_t snapshot_bytes_ = 0;
@@ -209,7 +215,7 @@ TEST_F(IngressReaders, UnreadRepliesAreHeldUpToTheirBound) {
     EXPECT_EQ(pushed.status, 200) << pushed.body;
 
     EXPECT_EQ(holding.read_all().status, 200);
-    auto served = support::raw_request(port(), "GET /api/full_sync HTTP/1.1\r\n\r\n");
+    auto served = ask_snapshot();
     EXPECT_EQ(served.status, 200);
     EXPECT_EQ(served.body.size(), snapshot_bytes_);
 }
