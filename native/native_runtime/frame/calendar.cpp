@@ -55,12 +55,12 @@ std::optional<qint64> parse_number(QStringView text, bool allow_minus) {
     return value;
 }
 
+}  // namespace
+
 QString date_text(year_month_day date) {
     return QString::fromStdString(fmt::format("{:02}.{:02}.{:04}", unsigned{date.day()},
                                               unsigned{date.month()}, int{date.year()}));
 }
-
-}  // namespace
 
 std::optional<year_month_day> parse_marking_date(const QString& text) {
     const QStringList parts = text.trimmed().split(u'.');

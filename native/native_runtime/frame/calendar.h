@@ -16,6 +16,9 @@ namespace native_runtime {
 // around the text are ignored.
 std::optional<std::chrono::year_month_day> parse_marking_date(const QString& text);
 
+// "DD.MM.YYYY" of `date`.
+QString date_text(std::chrono::year_month_day date);
+
 // The first day of the month `step` months after `month_start` (only the sign of `step`
 // counts); none when that would leave the years -9999..9999.
 std::optional<std::chrono::year_month_day> shift_month(std::chrono::year_month_day month_start,

@@ -83,11 +83,6 @@ double screen_weight_kg(const QString& text) {
     return ok && std::isfinite(kg) ? kg : 0;
 }
 
-QString date_text(std::chrono::year_month_day date) {
-    return qs(fmt::format("{:02}.{:02}.{:04}", static_cast<unsigned>(date.day()),
-                          static_cast<unsigned>(date.month()), static_cast<int>(date.year())));
-}
-
 std::pair<QString, QString> today_and_yesterday(std::chrono::year_month_day today) {
     const std::chrono::year_month_day yesterday{std::chrono::sys_days(today) -
                                                 std::chrono::days(1)};

@@ -18,9 +18,6 @@ namespace native_runtime {
 // The weight on screen in kilograms; a decimal comma reads as a point, anything else as 0.
 double screen_weight_kg(const QString& text);
 
-// "DD.MM.YYYY" of `date`.
-QString date_text(std::chrono::year_month_day date);
-
 // Today and yesterday of the station's local date.
 std::pair<QString, QString> today_and_yesterday(std::chrono::year_month_day today);
 

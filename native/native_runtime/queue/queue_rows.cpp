@@ -16,7 +16,7 @@ using native_print::upper_ascii;
 
 constexpr std::size_t kMaxErrorChars = 4096;
 
-std::string size_text(std::uint64_t bytes) {
+std::string payload_size_text(std::uint64_t bytes) {
     if (bytes < 1024) return fmt::format("{} B", bytes);
     if (bytes < 1048576) return fmt::format("{:.1f} KiB", static_cast<double>(bytes) / 1024);
     return fmt::format("{:.1f} MiB", static_cast<double>(bytes) / 1048576);
@@ -66,7 +66,7 @@ void print_job_kind_text(const std::vector<printer::durable::DurableJobRecord>& 
                             ? first_chars(error, kMaxErrorChars - 1) + "…"
                             : error;
         row.jobId = job.job_id;
-        row.sizeText = size_text(job.payload_bytes);
+        row.sizeText = payload_size_text(job.payload_bytes);
         row.printerText = blank(job.printer_name) ? job.printer_id : job.printer_name;
         row.routeText = upper_ascii(job.protocol) + " / " + upper_ascii(job.connection);
         row.shortId = first_chars(job.job_id, 8);
