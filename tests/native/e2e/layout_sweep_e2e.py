@@ -139,13 +139,14 @@ def walk_boxes():
         return out
 
     # Each read is a round trip through the bus and the station: each is made once, and what
-    # lies below an item that does not show (and so cannot show either) is not read.
-    def walk(node, container, in_dialog):
+    # lies below an item that does not show (and so cannot show either) is not read. Whether an
+    # item shows is read first: most items that do not show take no other read.
+    def walk(node, container, in_dialog, top=False):
         try:
-            role = node.getRoleName()
-            if role != "application":
+            if not top:
                 if not node.getState().contains(pyatspi.STATE_SHOWING):
                     return
+                role = node.getRoleName()
                 box = extents(node)
                 if box is None:  # every item of the window has a place
                     raise NotImplementedError(role)
@@ -163,7 +164,7 @@ def walk_boxes():
         except Exception:  # the tree changes while it is walked; the next walk is taken
             out.append(("(changing)", "", (0, 0, 0, 0), None, False))
 
-    walk(app, None, False)
+    walk(app, None, False, top=True)
     return out
 
 

@@ -166,22 +166,22 @@ def extents(node):
     return (ext.x, ext.y, ext.width, ext.height)
 
 
-def item_boxes(node, out):
+def item_boxes(node, out, top=True):
     """(role name, name, x, y, width, height) of every item that shows on screen, the window
     itself included. Every read is a round trip through the bus and the station, so each is made
-    once, and the items below one that does not show (which cannot show either) are not read."""
+    once, and the items below one that does not show (which cannot show either) are not read.
+    Whether an item shows is read first: most items that do not show take no other read."""
     try:
-        role = node.getRoleName()
-        if role != "application":
+        if not (top and node.getRoleName() == "application"):
             if not node.getState().contains(pyatspi.STATE_SHOWING):
                 return out
             box = extents(node)
             if box is not None:
-                out.append((role, node.name or "") + box)
+                out.append((node.getRoleName(), node.name or "") + box)
         for i in range(node.childCount):
             child = node.getChildAtIndex(i)
             if child is not None:
-                item_boxes(child, out)
+                item_boxes(child, out, top=False)
     except Exception:  # the tree changes while it is walked; the next poll sees it settled
         pass
     return out
