@@ -42,7 +42,8 @@ import time
 
 from loopback_peers import StationServer
 from station_session import (TEXT_ROLES, WORK, extents, fail, screen_size, start_station,
-                             station_app, stop_station, tap, try_wait, ui_text_rows, wait_for)
+                             station_app, stop_station, try_wait, ui_text_rows, wait_for)
+from station_session import tap as station_tap
 
 import pyatspi
 
@@ -68,7 +69,9 @@ ROWS = re.compile(r"^(Колбаса Докторская|Молоко 3,2%|Сы
 DIGITS = [str(d) for d in range(10)]
 
 CHECKED = []
-LAST_WALK = [0.0, []]
+# The last walk boxes() took: when, its items, and whether it was whole (the window did not
+# change under it). A tap or a start makes it tell nothing of the window.
+LAST_WALK = [0.0, [], False]
 LANGUAGE = ["ru"]
 
 
@@ -105,13 +108,25 @@ def boxes():
     # window once (the polls themselves are 0.2 s apart).
     if time.monotonic() - LAST_WALK[0] < 0.1:
         return LAST_WALK[1]
+    whole = False
     for _ in range(20):
         out = walk_boxes()
-        if not any(role == "(changing)" for role, *_ in out):
+        whole = not any(role == "(changing)" for role, *_ in out)
+        if whole:
             break
     out = [item for item in out if item[0] != "(changing)"]
-    LAST_WALK[:] = [time.monotonic(), out]
+    LAST_WALK[:] = [time.monotonic(), out, whole]
     return out
+
+
+def forget_last_walk():
+    LAST_WALK[:] = [0.0, [], False]
+
+
+def tap(x, y):
+    """A tap; the window walked before it may change with it."""
+    forget_last_walk()
+    station_tap(x, y)
 
 
 def absent(text):
@@ -170,15 +185,19 @@ def walk_boxes():
 
 def settled():
     """The items once two walks in a row agree: the screen has been laid out and nothing
-    moves."""
-    last = [None]
+    moves. The walk that found what the caller waited for is the first of them, when it was
+    whole and nothing was tapped since."""
+    # The places, not the texts: the live weight changes its figures all the time.
+    def places_of(items):
+        return [(role, box) for role, _, box, *_ in items]
+
+    last = [places_of(LAST_WALK[1]) if LAST_WALK[2] else None]
 
     def probe():
         now = walk_boxes()
         if any(role == "(changing)" for role, *_ in now):
             return None
-        # The places, not the texts: the live weight changes its figures all the time.
-        places = [(role, box) for role, _, box, *_ in now]
+        places = places_of(now)
         same = places == last[0] and any(role == "frame" for role, *_ in now) and \
             not any(role == "(changing)" for role, *_ in now)
         last[0] = places
@@ -658,6 +677,7 @@ def sweep(language, size):
     with open(os.path.join(data, "printer-config.json"), "w", encoding="utf-8") as f:
         json.dump({"language": language}, f)
     server = StationServer()
+    forget_last_walk()
     # Not windowed and no window size: the station covers the screen, as the kiosk starts it.
     pid, _ = start_station(MORVENKAST_DATA_DIR=data, MORVENKAST_INGRESS_PORT=str(server.port),
                            MORVENKAST_NATIVE_SKIP_OPERATOR_PROMPT=None,
