@@ -519,7 +519,10 @@ describe('the station window whose page renderer ends', () => {
         window.page.evaluate(() => document.querySelector('[data-testid="weighing-page"] [data-testid="scale-status"]')?.textContent.includes('Подключено') ?? false).catch(() => false);
       await waitUntil(scaleShown, 'the weighing screen of the page opened again', 30_000);
       const before = printer.connections.filter((c) => c.bytes.includes('^XA')).length;
+      // The print button is already free at 1.25: a press before the page has the new weight
+      // would record the old load, and the page rightly stops naming that pack once more is on.
       scale.set(1.26);
+      await waitForText(window.page, '[data-testid="weighing-page"] [data-testid="weight-gross"]', '1.260');
       await waitFor(window.page, '[data-testid="weighing-page"] [data-testid="print"]:not([disabled])', 'the weighing screen ready to print');
       await click(window.page, '[data-testid="weighing-page"] [data-testid="print"]');
       await waitFor(window.page, '[data-testid="last-printed"]', 'the printed pack');
