@@ -573,3 +573,49 @@ describe('the first label at a printer that never answers, pressed while the pag
     await waitUntil(() => ctx.printer.statusQueries === 2, 'the page\'s question at the printer');
   });
 });
+
+describe('a refused label whose page tries it once more', () => {
+  const ctx = weighingStation({
+    answersStatus: true,
+    // The page's second try is held on its way, when the test asks it, until the station's word
+    // that the label did not print has reached the page too.
+    prepare: async (page, ctx) => {
+      ctx.sends = 0;
+      ctx.failedRead = false;
+      await page.route('**/ipc/desktop_printer_send_fallback_raw', (route) => {
+        ctx.sends += 1;
+        if (ctx.holdSecond && ctx.sends === 2) ctx.second = route;
+        else void route.continue();
+      });
+      await page.route('**/ipc/desktop_printer_last_pack_label', async (route) => {
+        const response = await route.fetch();
+        const body = await response.text();
+        if (ctx.holdSecond && /"failed":\s*true/.test(body)) ctx.failedRead = true;
+        await route.fulfill({ response, body });
+      });
+    },
+  });
+
+  it('says nothing of a label not printed while that try is on its way, and names it printed once it printed', async () => {
+    await ctx.screen.locator('[data-testid="printer-status"]', { hasText: 'Принтер готов' }).waitFor();
+    await ctx.printer.refuse();
+    ctx.sends = 0;
+    ctx.holdSecond = true;
+    const labels = () => ctx.printer.connections.filter((c) => /\^XA/.test(c.bytes.toString('latin1'))).length;
+    const before = labels();
+    let pack;
+    try {
+      pack = await ctx.weighPack(0.9);
+      await waitUntil(() => ctx.failedRead && ctx.second, 'the station saying the label did not print, the second try held');
+    } finally {
+      await ctx.printer.listen();
+    }
+    await ctx.second.continue();
+    const key = `record-pack:${pack.id}`;
+    await waitUntil(async () => (await ctx.jobStates(key)).includes('accepted'), 'the second try accepted');
+    assert.deepEqual(await ctx.jobStates(key), ['accepted']);
+    await ctx.screen.locator('[data-testid="last-printed"]', { hasText: `№${pack.number} ` }).waitFor();
+    assert.equal(await ctx.page.locator('[data-testid="station-alert"]').count(), 0, 'no word of a label not printed');
+    assert.equal(labels(), before + 1, 'one label at the printer');
+  });
+});

@@ -28,6 +28,11 @@ export class OwnPrints {
     };
   }
 
+  /** Whether any print of this page is still on its way. */
+  pending(): boolean {
+    return this.held.size > 0;
+  }
+
   /** Whether the owed label is this page's own print still on its way. */
   owns(label: OwedKeys): boolean {
     return (typeof label.request_key === 'string' && this.held.has(label.request_key)) || (typeof label.label_key === 'string' && this.held.has(label.label_key));

@@ -139,15 +139,27 @@ export function useStation(options: StationOptions) {
   const refreshRef = useRef(refreshFromStation);
   refreshRef.current = refreshFromStation;
 
-  // A pack label the station says did not print is told on every page; the page that printed
-  // it has told it already, with what its own print said.
+  // A pack label the station says did not print is told on every page, once; the page that
+  // printed it tells it itself, with what its own second try said. The station's word can come
+  // while a print of this page is still on its way, before the page knows which pack it is
+  // printing: it is told, if still of a pack this page did not print, once that print ended.
+  // Told then, it would be told again by the page's own answer once closed, or it would call
+  // unprinted a label the second try then printed.
+  const toldFailed = useRef<string | null>(null);
   useEffect(() => {
-    if (!failedLabel || !active || store.printedHere(failedLabel.packId)) return;
+    if (!failedLabel) {
+      toldFailed.current = null;
+      return;
+    }
+    if (!active || store.printedHere(failedLabel.packId) || store.ownPrints.pending()) return;
+    if (toldFailed.current === String(failedLabel.packId)) return;
+    toldFailed.current = String(failedLabel.packId);
     // Told as the page that printed it tells it: the reason in the page's language, the raw
-    // cause beneath (this event can reach that page before its own print's answer does).
+    // cause beneath.
     const text = t('ws.printFailed', { num: failedLabel.packNumber });
     setAlert(failedLabel.reason ? { text, reason: t(labelReasonKey(failedLabel.reason, 'failed')), cause: failedLabel.reason } : { text });
-  }, [failedLabel, active, store, setAlert, t]);
+    // unlabelledRevision changes as each print of this page ends: the label is looked at again.
+  }, [failedLabel, active, store, setAlert, t, unlabelledRevision]);
 
   // Events.
   useEffect(() => {
