@@ -182,8 +182,10 @@ def cancel(short_id, state_before, done):
     # The question covers the row, which is read once it is put aside; then asked again.
     tap_label("НАЗАД")
     wait_for("the cancel question put aside", lambda: not find_label("Отменить задание?"))
-    if row_state(short_id) != state_before:
-        fail("job #%s changed before the cancel was confirmed" % short_id)
+    # What the question covered comes back to the window's readers a moment after it closed.
+    shown = wait_for("job #%s shown again" % short_id, lambda: row_state(short_id))
+    if shown != state_before:
+        fail("job #%s changed before the cancel was confirmed: %s" % (short_id, shown))
     tap_until("the cancel button of #" + short_id, lambda: row_button(short_id, "Отменить"),
               lambda: find_label("Отменить задание?"))
     tap_label("ОТМЕНИТЬ")
