@@ -582,16 +582,22 @@ describe('a refused label whose page tries it once more', () => {
     prepare: async (page, ctx) => {
       ctx.sends = 0;
       ctx.failedRead = false;
+      // A request the page's close cuts off on its way is nobody's failure.
+      const cutOff = () => {};
       await page.route('**/ipc/desktop_printer_send_fallback_raw', (route) => {
         ctx.sends += 1;
         if (ctx.holdSecond && ctx.sends === 2) ctx.second = route;
-        else void route.continue();
+        else route.continue().catch(cutOff);
       });
       await page.route('**/ipc/desktop_printer_last_pack_label', async (route) => {
-        const response = await route.fetch();
-        const body = await response.text();
-        if (ctx.holdSecond && /"failed":\s*true/.test(body)) ctx.failedRead = true;
-        await route.fulfill({ response, body });
+        try {
+          const response = await route.fetch();
+          const body = await response.text();
+          if (ctx.holdSecond && /"failed":\s*true/.test(body)) ctx.failedRead = true;
+          await route.fulfill({ response, body });
+        } catch {
+          cutOff();
+        }
       });
     },
   });
@@ -617,5 +623,6 @@ describe('a refused label whose page tries it once more', () => {
     await ctx.screen.locator('[data-testid="last-printed"]', { hasText: `№${pack.number} ` }).waitFor();
     assert.equal(await ctx.page.locator('[data-testid="station-alert"]').count(), 0, 'no word of a label not printed');
     assert.equal(labels(), before + 1, 'one label at the printer');
+    await ctx.page.unrouteAll({ behavior: 'wait' });
   });
 });
