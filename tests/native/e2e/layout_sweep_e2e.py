@@ -41,8 +41,9 @@ import re
 import time
 
 from loopback_peers import StationServer
-from station_session import (TEXT_ROLES, WORK, extents, fail, screen_size, start_station,
-                             station_app, stop_station, try_wait, ui_text_rows, wait_for)
+from station_session import (TEXT_ROLES, WORK, children, extents, fail, item_of, name_of,
+                             role_name, screen_size, shows, start_station, station_app,
+                             stop_station, try_wait, ui_text_rows, wait_for)
 from station_session import tap as station_tap
 
 import pyatspi
@@ -156,30 +157,27 @@ def walk_boxes():
     # Each read is a round trip through the bus and the station: each is made once, and what
     # lies below an item that does not show (and so cannot show either) is not read. Whether an
     # item shows is read first: most items that do not show take no other read.
-    def walk(node, container, in_dialog, top=False):
+    def walk(item, container, in_dialog, top=False):
         try:
             if not top:
-                if not node.getState().contains(pyatspi.STATE_SHOWING):
+                if not shows(item):
                     return
-                role = node.getRoleName()
-                box = extents(node)
+                role = role_name(item)
+                box = extents(item)
                 if box is None:  # every item of the window has a place
                     raise NotImplementedError(role)
-                name = node.name or ""
+                name = name_of(item)
                 out.append((role, name, box, container, in_dialog))
                 if role in ("dialog", "push button", "panel"):
                     container = (role, name, box)
                     in_dialog = in_dialog or role == "dialog"
-            for i in range(node.childCount):
-                child = node.getChildAtIndex(i)
-                if child is None:  # gone while it was read: the walk is not whole
-                    out.append(("(changing)", "", (0, 0, 0, 0), None, False))
-                else:
-                    walk(child, container, in_dialog)
-        except Exception:  # the tree changes while it is walked; the next walk is taken
+            for child in children(item):
+                walk(child, container, in_dialog)
+        except Exception:  # the tree changes while it is walked (an item gone while it was
+            # read among them); the walk is not whole, and the next one is taken
             out.append(("(changing)", "", (0, 0, 0, 0), None, False))
 
-    walk(app, None, False, top=True)
+    walk(item_of(app), None, False, top=True)
     return out
 
 

@@ -16,8 +16,9 @@ import time
 import urllib.request
 import zlib
 
+import dbus
 import pyatspi
-from gi.repository import Atspi, GLib
+from gi.repository import Atspi
 
 BUILD = sys.argv[1]
 WORK = sys.argv[2]
@@ -153,36 +154,92 @@ def accessible_items(node, out):
     return out
 
 
-def extents(node):
+# The walks below read the station's items straight from the accessibility bus, an item a
+# (bus name, object path) pair: the bus gives all of an item's children in one read, where
+# pyatspi asks for each child by itself and makes an object of each.
+ACCESSIBLE = "org.a11y.atspi.Accessible"
+# A read the station has not answered within this many seconds fails the walk it is part of.
+READ_LIMIT = 5.0
+SHOWING = 1 << int(Atspi.StateType.SHOWING)  # in the first word of an item's state set
+A11Y_BUS = []
+ROLE_NAMES = {}
+
+
+def a11y_bus():
+    """The session's accessibility bus, connected at the first read."""
+    if not A11Y_BUS:
+        address = dbus.SessionBus().get_object("org.a11y.Bus", "/org/a11y/bus").GetAddress(
+            dbus_interface="org.a11y.Bus")
+        A11Y_BUS.append(dbus.bus.BusConnection(str(address)))
+    return A11Y_BUS[0]
+
+
+def read(item, interface, method, signature="", args=()):
+    """One read of an item; a dbus.DBusException where the item is gone or the station does not
+    answer."""
+    return a11y_bus().call_blocking(item[0], item[1], interface, method, signature, args,
+                                    timeout=READ_LIMIT)
+
+
+def item_of(node):
+    """The bus name and path of a pyatspi item."""
+    return (node.app.bus_name, node.path)
+
+
+def shows(item):
+    return bool(read(item, ACCESSIBLE, "GetState")[0] & SHOWING)
+
+
+def role_name(item):
+    role = int(read(item, ACCESSIBLE, "GetRole"))
+    if role not in ROLE_NAMES:
+        ROLE_NAMES[role] = Atspi.role_get_name(Atspi.Role(role))
+    return ROLE_NAMES[role]
+
+
+def name_of(item):
+    return str(read(item, "org.freedesktop.DBus.Properties", "Get", "ss", (ACCESSIBLE, "Name")))
+
+
+def children(item):
+    return [(str(name), str(path)) for name, path in read(item, ACCESSIBLE, "GetChildren")]
+
+
+def extents(item):
     """(x, y, width, height) of an item on the screen, or None for one without a place (no
-    Component interface). Asked of the item straight away: pyatspi's queryComponent() first asks
-    the station for the item's interfaces, a round trip more for every item of every walk."""
+    Component interface)."""
     try:
-        ext = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
-    except GLib.Error as error:
-        if "UnknownMethod" in error.message or "UnknownInterface" in error.message:
+        x, y, width, height = read(item, "org.a11y.atspi.Component", "GetExtents", "u",
+                                   (int(Atspi.CoordType.SCREEN),))
+    except dbus.DBusException as error:
+        if error.get_dbus_name() in ("org.freedesktop.DBus.Error.UnknownMethod",
+                                     "org.freedesktop.DBus.Error.UnknownInterface"):
             return None
         raise
-    return (ext.x, ext.y, ext.width, ext.height)
+    return (int(x), int(y), int(width), int(height))
 
 
-def item_boxes(node, out, top=True):
+def item_boxes(node, out):
     """(role name, name, x, y, width, height) of every item that shows on screen, the window
     itself included. Every read is a round trip through the bus and the station, so each is made
     once, and the items below one that does not show (which cannot show either) are not read.
     Whether an item shows is read first: most items that do not show take no other read."""
+    def walk(item, top):
+        try:
+            if not top:
+                if not shows(item):
+                    return
+                box = extents(item)
+                if box is not None:
+                    out.append((role_name(item), name_of(item)) + box)
+            for child in children(item):
+                walk(child, False)
+        except Exception:  # the tree changes while it is walked; the next poll sees it settled
+            pass
+
     try:
-        if not (top and node.getRoleName() == "application"):
-            if not node.getState().contains(pyatspi.STATE_SHOWING):
-                return out
-            box = extents(node)
-            if box is not None:
-                out.append((node.getRoleName(), node.name or "") + box)
-        for i in range(node.childCount):
-            child = node.getChildAtIndex(i)
-            if child is not None:
-                item_boxes(child, out, top=False)
-    except Exception:  # the tree changes while it is walked; the next poll sees it settled
+        walk(item_of(node), node.getRoleName() == "application")
+    except Exception:  # gone before the walk began
         pass
     return out
 
