@@ -592,6 +592,22 @@ describe("the page's newest label", () => {
     expect(store.get().lastLabel).toEqual(refused);
   });
 
+  // A counted run numbers its next pack by the counters read after its record, while the
+  // station's event about that record asks them again.
+  it.each([
+    ['the first read answers first', [0, 1], [5, 6]],
+    ['the later read answers first', [1, 0], [6, 6]],
+  ])('answers no read with counters older than its own answer: %s', async (_, order, expected) => {
+    const { store, answer } = deferredStation();
+    const reads = [store.readCounters(3), store.readCounters(3)];
+    for (const index of order) {
+      answer(index, { totalUnits: [5, 6][index] });
+      await settled();
+    }
+    expect((await Promise.all(reads)).map((counters) => counters.totalUnits)).toEqual(expected);
+    expect(store.countersOf(3).totalUnits).toBe(6);
+  });
+
   it("names the station's label once a read begun after the page's own names another pack", async () => {
     const { store, answer } = deferredStation();
     store.setLastLabel(refused);

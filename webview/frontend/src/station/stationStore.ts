@@ -56,6 +56,8 @@ export class StationStore {
   // Each product read so far, by its key, with the id as the station gave it.
   private readonly productsShown = new Map<string, unknown>();
   private readonly asked = new Map<string, number>();
+  /** The question whose answer the counters of each product are. */
+  private readonly answered = new Map<string, number>();
   // The packs whose labels this page printed: it tells their fate itself, with what its print said.
   private readonly own = new Set<string>();
   /** The owed labels this page prints itself right now: the list's own printing leaves them be. */
@@ -79,7 +81,11 @@ export class StationStore {
     return this.view.counters.get(key(productId)) ?? ZERO_COUNTERS;
   }
 
-  /** Reads the station's counters of `productId`; an answer older than a later question is dropped. */
+  /**
+   * Reads the station's counters of `productId`, and answers counters no older than its own
+   * answer: a record's caller numbers its next pack by them. An answer stands unless the answer
+   * to a later question stands already; a later question still on its way takes nothing from it.
+   */
   async readCounters(productId: unknown): Promise<Counters> {
     const id = key(productId);
     if (id === '') return ZERO_COUNTERS;
@@ -88,7 +94,8 @@ export class StationStore {
     this.asked.set(id, question);
     try {
       const answer = await this.invoke('get-latest-counters', productId);
-      if (this.asked.get(id) === question && isObject(answer)) {
+      if (question > (this.answered.get(id) ?? 0) && isObject(answer)) {
+        this.answered.set(id, question);
         const counters = new Map(this.view.counters);
         counters.set(id, freshCounters(answer));
         this.set({ counters });
