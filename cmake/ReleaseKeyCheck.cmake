@@ -20,7 +20,10 @@ foreach(name IN LISTS morvenkast_key_options)
 endforeach()
 
 if(morvenkast_key_arguments)
-  find_program(MORVENKAST_PYTHON3 NAMES python3 REQUIRED)
+  # The system's interpreter before one on PATH: a version manager's shim there (pyenv's) runs
+  # shell scripts before every start, ten times the check's own time, and the key tests run
+  # the check over a hundred times.
+  find_program(MORVENKAST_PYTHON3 NAMES python3 HINTS /usr/bin REQUIRED)
   execute_process(
     COMMAND ${MORVENKAST_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/tree_keys.py ${PROJECT_SOURCE_DIR}
             ${morvenkast_key_arguments}
