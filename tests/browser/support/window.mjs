@@ -143,9 +143,16 @@ export async function startWindowStation({ env = {}, width = 1366, height = 860 
   // holder); one found free and let go could be another station's before this one binds it.
   const debug = await holdPort();
   const debugPort = debug.port;
+  // The window draws in software, as on a panel without a graphics processor: Xvfb's only
+  // OpenGL is Mesa's software one, through which each frame of the window took most of a
+  // processor. The engine lays out and styles the page alike either way, which is what the walk
+  // reads.
+  const chromiumFlags = [process.env.QTWEBENGINE_CHROMIUM_FLAGS, '--disable-gpu'].filter(Boolean).join(' ');
   const childEnv = {
     ...process.env,
     DISPLAY: xvfb.display,
+    QT_QUICK_BACKEND: 'software',
+    QTWEBENGINE_CHROMIUM_FLAGS: chromiumFlags,
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}`,
     XDG_RUNTIME_DIR: join(dataDir, 'runtime'),
     ...stationEnv(dataDir, token),
