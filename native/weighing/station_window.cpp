@@ -41,10 +41,14 @@ common::Result<QQuickWindow*> create_station_window(QQmlApplicationEngine& engin
                      });
     engine.setInitialProperties({{QStringLiteral("root"), QVariant::fromValue(&root)}});
     install_drawn_state_buttons(engine);
+    // The engine may hold windows loaded before (a test loads one per screen into one engine):
+    // the window is the root object this load adds, and a load that fails adds none.
+    const qsizetype loaded_before = engine.rootObjects().size();
     engine.load(QUrl(QStringLiteral("qrc:/Morvenkast/Weighing/Main.qml")));
     QObject::disconnect(&engine, &QQmlApplicationEngine::warnings, &engine, nullptr);
     auto objects = engine.rootObjects();
-    auto* window = objects.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(objects.first());
+    auto* window =
+        objects.size() > loaded_before ? qobject_cast<QQuickWindow*>(objects.last()) : nullptr;
     if (!window) {
         if (errors.isEmpty()) errors << QStringLiteral("the station window did not load");
         return common::fail(errors.join(QStringLiteral("; ")).toStdString());

@@ -18,7 +18,8 @@ void register_qml_types();
 // engine owns them. Called by create_station_window, and by tests that load single components.
 void install_image_providers(QQmlEngine& engine);
 
-// The window, not yet shown. Error: the QML errors joined by "; ".
+// The window, not yet shown. An engine may load several, one per call; each is a root object
+// of the engine until deleted. Error: the QML errors joined by "; ".
 common::Result<QQuickWindow*> create_station_window(QQmlApplicationEngine& engine, RootState& root);
 
 // Shows the window full screen on its screen. A kiosk started without a window manager has

@@ -26,9 +26,18 @@ std::vector<QString> RecordingRuntime::names() const {
     return out;
 }
 
-StationWindow::StationWindow(int width, int height) {
+StationWindow::StationWindow(int width, int height)
+    : own_engine_(std::make_unique<QQmlApplicationEngine>()) {
+    load(*own_engine_, width, height);
+}
+
+StationWindow::StationWindow(QQmlApplicationEngine& engine, int width, int height) {
+    load(engine, width, height);
+}
+
+void StationWindow::load(QQmlApplicationEngine& engine, int width, int height) {
     root_.set_window_frameless(false);
-    auto window = weighing::create_station_window(engine_, root_);
+    auto window = weighing::create_station_window(engine, root_);
     if (!window) {
         ADD_FAILURE() << window.error().text;
         return;
@@ -41,8 +50,11 @@ StationWindow::StationWindow(int width, int height) {
     settle();
 }
 
+// The engine owns the window, but a shared one would keep every window of a test until the test
+// ends: the window goes with its root state. An engine drops a deleted window from its root
+// objects, so one of its own deletes nothing twice.
 StationWindow::~StationWindow() {
-    if (window_) window_->close();
+    delete window_;
 }
 
 WidgetGallery::WidgetGallery(const QByteArray& body, int width, int height) {

@@ -57,12 +57,22 @@ class WindowDriver {
 
 class StationWindow : public WindowDriver {
   public:
-    // Loads the window at `width` x `height` and waits until it is exposed.
+    // Loads the window at `width` x `height` into an engine of its own and waits until it is
+    // exposed.
     explicit StationWindow(int width = 1366, int height = 768);
+    // The same into `engine`, which a test shares between the windows it makes one after another:
+    // the station's QML is then compiled once for all of them. The window starts from its own
+    // fresh root state as in an engine of its own, since the engine holds no state of a window
+    // (no context properties; its singletons are functions only) and the window is deleted with
+    // this object. `engine` must outlive it.
+    StationWindow(QQmlApplicationEngine& engine, int width, int height);
     ~StationWindow();
 
   private:
-    QQmlApplicationEngine engine_;
+    void load(QQmlApplicationEngine& engine, int width, int height);
+
+    // Null when the window is loaded into an engine the test shares.
+    std::unique_ptr<QQmlApplicationEngine> own_engine_;
 };
 
 // Single widgets on a real root state: `body` is QML placed inside a window whose `root` is the

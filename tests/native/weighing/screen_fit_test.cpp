@@ -604,10 +604,11 @@ const QString kLongToast =
 class ScreenFitAtSize : public testing::TestWithParam<Size> {};
 
 TEST_P(ScreenFitAtSize, EveryScreenAndDialogFitsAndTheToastWrapsAndHidesNoControlOrTitle) {
+    QQmlApplicationEngine engine;  // compiles the station's QML once for the windows below
     const Size size = GetParam();
     const QRectF window(0, 0, size.width, size.height);
     for (const Screen& screen : kScreens) {
-        StationWindow station(size.width, size.height);
+        StationWindow station(engine, size.width, size.height);
         RootState& root = station.root();
         fill(root);
         screen.show(root);
@@ -695,10 +696,11 @@ void reported_controls(QAccessibleInterface* node, const QPoint& origin, std::ve
 // picker's row under ЗАКРЫТЬ, the diagnostics page's third card and the USB section's button
 // below the window's foot.
 TEST_P(ScreenFitAtSize, WhatTheBridgeReportsIsWhereItIsDrawn) {
+    QQmlApplicationEngine engine;  // compiles the station's QML once for the windows below
     const Size size = GetParam();
     const QRectF window(0, 0, size.width, size.height);
     for (const Screen& screen : kScreens) {
-        StationWindow station(size.width, size.height);
+        StationWindow station(engine, size.width, size.height);
         RootState& root = station.root();
         fill(root);
         QVariantList cards = root.diagnostics_device_rows();
@@ -742,10 +744,11 @@ TEST_P(ScreenFitAtSize, WhatTheBridgeReportsIsWhereItIsDrawn) {
 // text of the screen is drawn beneath it, and no control the accessibility bridge reports as
 // showing reaches into it (a press at such a control's centre would land on the notice).
 TEST_P(ScreenFitAtSize, AWarningThatStandsLeavesTheWholeScreenInSight) {
+    QQmlApplicationEngine engine;  // compiles the station's QML once for the windows below
     const Size size = GetParam();
     const QRectF window(0, 0, size.width, size.height);
     for (const Screen& screen : kScreens) {
-        StationWindow station(size.width, size.height);
+        StationWindow station(engine, size.width, size.height);
         RootState& root = station.root();
         fill(root);
         screen.show(root);
@@ -815,8 +818,9 @@ QRectF shown_rect(const QQuickItem* item) {
 // of the protection box, nor any text over another text or control. A caption inside its
 // button is held by it, not lying over it.
 TEST(ScreenFit, NothingOnTheUpdateCardLiesOverAnythingElse) {
+    QQmlApplicationEngine engine;  // compiles the station's QML once for the windows below
     for (const Size size : kSizes) {
-        StationWindow station(size.width, size.height);
+        StationWindow station(engine, size.width, size.height);
         RootState& root = station.root();
         fill(root);
         root.set_current_page(9);
@@ -943,6 +947,7 @@ void pressables(const QQuickItem* item, std::vector<const QQuickItem*>& out) {
 // Everything the operator can press is a push button to screen readers: the touch area or an
 // item around it carries the button role and a name, and the button covers the whole area.
 TEST(ScreenAccess, EveryPressableItemIsANamedPushButton) {
+    QQmlApplicationEngine engine;  // compiles the station's QML once for the windows below
     struct Run {
         Size size;
         std::vector<const char*> languages;
@@ -950,7 +955,7 @@ TEST(ScreenAccess, EveryPressableItemIsANamedPushButton) {
     const Run runs[] = {{{1366, 768}, {"ru", "en", "de", "uk"}}, {{1024, 600}, {"ru"}}};
     for (const Run& run : runs) {
         for (const Screen& screen : kScreens) {
-            StationWindow station(run.size.width, run.size.height);
+            StationWindow station(engine, run.size.width, run.size.height);
             RootState& root = station.root();
             fill(root);
             QVariantList days;
@@ -996,6 +1001,7 @@ TEST(ScreenAccess, EveryPressableItemIsANamedPushButton) {
 // The operator's name on the rail and the production date's card on the weighing screen, with
 // the names and values a station really holds: read whole, in a size still read at a glance.
 TEST(ScreenFit, TheOperatorAndTheSessionCardsAreReadWhole) {
+    QQmlApplicationEngine engine;  // compiles the station's QML once for the windows below
     struct Case {
         const char16_t* operator_name;
         const char16_t* batch;
@@ -1009,7 +1015,7 @@ TEST(ScreenFit, TheOperatorAndTheSessionCardsAreReadWhole) {
     const char* const names[] = {"NavStatusOperatorName", "BatchTileTitle", "BatchTileValue",
                                  "MarkingDateTileTitle", "MarkingDateTileValue"};
     for (const Size size : kSizes) {
-        StationWindow station(size.width, size.height);
+        StationWindow station(engine, size.width, size.height);
         RootState& root = station.root();
         for (const char* language : {"ru", "en"}) {
             for (const Case& c : cases) {
@@ -1163,10 +1169,11 @@ bool target_left(const QQuickItem* area) {
 // stands out from its ground at 4.5:1 at least (3:1 for large text; an inactive control's
 // caption excepted), and every touch area is at least 44 px wide and high, at each panel size.
 TEST(ScreenAccess, EveryTextStandsOutAndEveryTouchTargetIsLargeEnough) {
+    QQmlApplicationEngine engine;  // compiles the station's QML once for the windows below
     constexpr double kMinimumTarget = 44;
     for (const Size size : kSizes) {
         for (const Screen& screen : kScreens) {
-            StationWindow station(size.width, size.height);
+            StationWindow station(engine, size.width, size.height);
             RootState& root = station.root();
             fill(root);
             screen.show(root);
