@@ -3,6 +3,7 @@
 #include "platform/fs/stick.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 
 namespace platform::fs {
