@@ -105,12 +105,16 @@ function(morvenkast_bench target)
 endfunction()
 
 # morvenkast_compile_tree_with(<dir> <option>...): adds the options to every target compiled in
-# the folders below <dir> that were added from this project's top folder.
+# the folders below <dir> that were added from this project's top folder, except those whose
+# property MORVENKAST_OPTIMISED is set: a test program that computes for many seconds in its own
+# code keeps the build's flags, as the station's code does.
 function(morvenkast_compile_tree_with dir)
   _morvenkast_tree_targets(${dir} targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
-    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+    get_target_property(optimised ${target} MORVENKAST_OPTIMISED)
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
+       AND NOT optimised)
       target_compile_options(${target} PRIVATE ${ARGN})
     endif()
   endforeach()
@@ -183,14 +187,18 @@ endfunction()
 # libraries below <dir> (those whose link libraries match <regex>, where one is given) parse the
 # large headers they all include once, from the header that the target <plain> compiled ahead, or
 # <qt> for those compiled with Qt, instead of once per file batch. A target whose flags differ
-# from the header's still builds: the compiler then reads the header itself.
+# from the header's still builds: the compiler then reads the header itself. The targets marked
+# MORVENKAST_OPTIMISED are left out: g++ takes no header compiled at another optimisation level
+# (__OPTIMIZE__ and __NO_INLINE__ differ) and warns for each file, and the few such targets read
+# the headers themselves in less time than a second, optimised header would take to compile.
 function(morvenkast_share_headers dir plain qt)
   cmake_parse_arguments(PARSE_ARGV 3 S "" "LINKING" "")
   _morvenkast_tree_targets(${dir} targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
+    get_target_property(optimised ${target} MORVENKAST_OPTIMISED)
     if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$" OR target STREQUAL plain
-       OR target STREQUAL qt)
+       OR target STREQUAL qt OR optimised)
       continue()
     endif()
     if(S_LINKING)
