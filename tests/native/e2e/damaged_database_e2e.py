@@ -25,8 +25,8 @@ def label_containing(text, roles=TEXT_ROLES):
     app = station_app()
     if app is None:
         return None
-    for found_role, name, _, _ in accessible_items(app, []):
-        if found_role in roles and text in name:
+    for _, name, _, _ in accessible_items(app, [], roles):
+        if text in name:
             return name
     return None
 

@@ -33,8 +33,8 @@ def label_starting(prefix):
     app = station_app()
     if app is None:
         return None
-    for role, name, _, _ in accessible_items(app, []):
-        if role in TEXT_ROLES and name.startswith(prefix):
+    for _, name, _, _ in accessible_items(app, [], TEXT_ROLES):
+        if name.startswith(prefix):
             return name
     return None
 

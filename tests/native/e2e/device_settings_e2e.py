@@ -63,7 +63,7 @@ def items(role=None):
     app = station_app()
     if app is None:
         return []
-    return [i for i in accessible_items(app, []) if role is None or i[0] == role]
+    return accessible_items(app, [], None if role is None else (role,))
 
 
 def find(name, role=None, prefix=False):

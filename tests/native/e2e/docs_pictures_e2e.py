@@ -91,8 +91,8 @@ def shown_kilograms():
     app = station_app()
     if app is None:
         return None
-    numbers = [name for role, name, _, _ in accessible_items(app, [])
-               if role == "label" and re.fullmatch(r"\d+\.\d{3}", name)]
+    numbers = [name for _, name, _, _ in accessible_items(app, [], ("label",))
+               if re.fullmatch(r"\d+\.\d{3}", name)]
     return numbers if len(numbers) >= 2 else None
 
 

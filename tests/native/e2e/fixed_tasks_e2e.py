@@ -18,8 +18,9 @@ import subprocess
 import time
 
 from loopback_peers import LoopbackPeer, LoopbackPrinter, StationServer
-from station_session import (BUILD, DEADLINE, WORK, accessible_items, fail, shown_labels,
-                             start_station, station_app, stop_station, tap, try_wait, wait_for)
+from station_session import (BUILD, DEADLINE, TEXT_ROLES, WORK, accessible_items, fail,
+                             shown_labels, start_station, station_app, stop_station, tap,
+                             try_wait, wait_for)
 
 # The tasks as the station server sends them: one to print in pieces, one to complete, one to
 # delete and one to print in kilograms.
@@ -50,8 +51,8 @@ def find(text, roles=("label", "push button")):
     app = station_app()
     if app is None:
         return None
-    for role, name, x, y in accessible_items(app, []):
-        if role in roles and name == text:
+    for _, name, x, y in accessible_items(app, [], roles):
+        if name == text:
             return (x, y)
     return None
 
@@ -82,8 +83,8 @@ def card_in_sight(name):
         return None
     job = next(job for job, _, task, _, _ in TASKS if task == name)
     headings = {}
-    for role, text, _, y in accessible_items(app, []):
-        match = re.match(r"#(\d+) · ", text) if role == "label" else None
+    for _, text, _, y in accessible_items(app, [], ("label",)):
+        match = re.match(r"#(\d+) · ", text)
         if match:
             headings[int(match.group(1))] = y
     up = job in headings and len(headings) > 1 and headings[job] == min(headings.values())
@@ -282,9 +283,9 @@ def walk_print_tasks(scale, printer):
         fail("the task was deleted before it was confirmed")
     # The dialog's own "УДАЛИТЬ" is the one that was not there before it opened.
     confirm = wait_for("the confirm button",
-                       lambda: [(x, y) for role, name, x, y in accessible_items(station_app(), [])
-                                if role in ("label", "push button") and name == "УДАЛИТЬ"
-                                and (x, y) != detail_delete])
+                       lambda: [(x, y) for _, name, x, y in
+                                accessible_items(station_app(), [], TEXT_ROLES)
+                                if name == "УДАЛИТЬ" and (x, y) != detail_delete])
     tap(*confirm[0])
     wait_for("task 43 gone from the database",
              lambda: scalar("SELECT count(*) FROM print_jobs WHERE job_id = 43") == 0)

@@ -23,8 +23,8 @@ def alert_starting(prefix):
     app = station_app()
     if app is None:
         return None
-    for role, name, _, _ in accessible_items(app, []):
-        if role == "label" and name.startswith(prefix):
+    for _, name, _, _ in accessible_items(app, [], ("label",)):
+        if name.startswith(prefix):
             return name
     return None
 

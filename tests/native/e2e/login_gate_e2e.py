@@ -35,8 +35,8 @@ def label_starting(prefix):
     app = station_app()
     if app is None:
         return None
-    return next((name for role, name, _, _ in accessible_items(app, [])
-                 if role == "label" and name and name.startswith(prefix)), None)
+    return next((name for _, name, _, _ in accessible_items(app, [], ("label",))
+                 if name and name.startswith(prefix)), None)
 
 
 def main():

@@ -68,8 +68,8 @@ def last_number():
 def no_take_off(where):
     """No text on screen tells the operator to take a labelled item off."""
     app = station_app()
-    told = [name for role, name, _, _ in (accessible_items(app, []) if app else [])
-            if role in TEXT_ROLES and "СНИМИТЕ ТОВАР" in (name or "").upper()]
+    told = [name for _, name, _, _ in (accessible_items(app, [], TEXT_ROLES) if app else [])
+            if "СНИМИТЕ ТОВАР" in (name or "").upper()]
     if told:
         fail("%s: the screen says %r" % (where, told))
 

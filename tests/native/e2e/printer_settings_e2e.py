@@ -25,7 +25,7 @@ def find(role, name):
     app = station_app()
     if app is None:
         return None
-    for r, n, x, y in accessible_items(app, []):
+    for r, n, x, y in accessible_items(app, [], (role,)):
         # A printer role's card reads "<role> · <its printer's state>".
         if r == role and (n == name or (role == "push button" and n.startswith(name + " · "))):
             return (x, y)
@@ -56,8 +56,8 @@ def shown_role(caption):
     app = station_app()
     if app is None:
         return False
-    return any(r == "label" and n.startswith(caption + " · ")
-               for r, n, _, _ in accessible_items(app, []))
+    return any(n.startswith(caption + " · ")
+               for _, n, _, _ in accessible_items(app, [], ("label",)))
 
 
 def press(role, name):

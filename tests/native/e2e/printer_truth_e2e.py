@@ -212,8 +212,8 @@ def alert_with(*parts):
     app = station_app()
     if app is None:
         return None
-    for role, name, _, _ in accessible_items(app, []):
-        if role == "label" and all(part in name for part in parts):
+    for _, name, _, _ in accessible_items(app, [], ("label",)):
+        if all(part in name for part in parts):
             return name
     return None
 

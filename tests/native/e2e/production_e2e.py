@@ -141,8 +141,7 @@ def labels_named(text):
     app = station_app()
     if app is None:
         return []
-    return [(x, y) for role, name, x, y in accessible_items(app, []) if role in TEXT_ROLES
-            and name == text]
+    return [(x, y) for _, name, x, y in accessible_items(app, [], TEXT_ROLES) if name == text]
 
 
 def value_right_of(caption):
@@ -150,8 +149,8 @@ def value_right_of(caption):
     spot = find_label(caption)
     if not spot:
         return None
-    row = [(x, name) for role, name, x, y in accessible_items(station_app(), [])
-           if role == "label" and abs(y - spot[1]) <= 4 and x > spot[0] and name != caption]
+    row = [(x, name) for _, name, x, y in accessible_items(station_app(), [], ("label",))
+           if abs(y - spot[1]) <= 4 and x > spot[0] and name != caption]
     return max(row)[1] if row else None
 
 

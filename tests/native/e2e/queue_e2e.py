@@ -19,9 +19,9 @@ import socket
 import subprocess
 
 from loopback_peers import LoopbackPrinter, StallingPrinter
-from station_session import (BUILD, DEADLINE, WORK, accessible_items, fail, find_label,
-                             start_station, station_app, station_env, stop_station, tap, try_wait,
-                             wait_for)
+from station_session import (BUILD, DEADLINE, TEXT_ROLES, WORK, accessible_items, fail,
+                             find_label, start_station, station_app, station_env, stop_station,
+                             tap, try_wait, wait_for)
 
 SEED = os.path.join(BUILD, "tests", "native", "queue", "queue_seed")
 # The largest job a printer takes, and far more than the socket buffers between the station and
@@ -44,8 +44,8 @@ def items(role=None, predicate=lambda name: True):
     app = station_app()
     if app is None:
         return []
-    return [(name, x, y) for r, name, x, y in accessible_items(app, [])
-            if (role is None or r == role) and predicate(name)]
+    return [(name, x, y) for _, name, x, y in
+            accessible_items(app, [], None if role is None else (role,)) if predicate(name)]
 
 
 def label_starting(prefix):
@@ -109,7 +109,7 @@ def row_view(short_id):
     app = station_app()
     if app is None:
         return None
-    shown = accessible_items(app, [])
+    shown = accessible_items(app, [], TEXT_ROLES)
     span = row_span(short_id, [(name, x, y) for role, name, x, y in shown if role == "label"])
     if not span:
         return None

@@ -72,8 +72,8 @@ def shown_labels():
     app = station_app()
     if app is None:
         return "(no station window)"
-    return " | ".join(name for role, name, _, _ in accessible_items(app, [])
-                      if role == "label" and name)[:4000]
+    return " | ".join(name for role, name, _, _ in accessible_items(app, [], ("label",))
+                      if name)[:4000]
 
 
 # The window's text table: one row a text, its name then its Russian, English, German and
@@ -147,10 +147,11 @@ def station_app():
     return None
 
 
-def accessible_items(node, out):
-    """(role name, name, centre x, centre y) of every item that shows on screen."""
+def accessible_items(node, out, roles=None):
+    """(role name, name, centre x, centre y) of every item that shows on screen, of those
+    `roles` only where they are given."""
     out.extend((role, name, x + width // 2, y + height // 2)
-               for role, name, x, y, width, height in item_boxes(node, []))
+               for role, name, x, y, width, height in item_boxes(node, [], roles))
     return out
 
 
@@ -219,19 +220,22 @@ def extents(item):
     return (int(x), int(y), int(width), int(height))
 
 
-def item_boxes(node, out):
+def item_boxes(node, out, roles=None):
     """(role name, name, x, y, width, height) of every item that shows on screen, the window
-    itself included. Every read is a round trip through the bus and the station, so each is made
-    once, and the items below one that does not show (which cannot show either) are not read.
-    Whether an item shows is read first: most items that do not show take no other read."""
+    itself included; of those `roles` only where they are given. Every read is a round trip
+    through the bus and the station, so each is made once, and the items below one that does not
+    show (which cannot show either) are not read. Whether an item shows is read first: most
+    items that do not show take no other read; and its role next, so the items of other roles
+    than those asked for take no more."""
     def walk(item, top):
         try:
             if not top:
                 if not shows(item):
                     return
-                box = extents(item)
+                role = role_name(item)
+                box = extents(item) if roles is None or role in roles else None
                 if box is not None:
-                    out.append((role_name(item), name_of(item)) + box)
+                    out.append((role, name_of(item)) + box)
             for child in children(item):
                 walk(child, False)
         except Exception:  # the tree changes while it is walked; the next poll sees it settled
@@ -261,8 +265,8 @@ def find_label(text):
     app = station_app()
     if app is None:
         return None
-    for role, name, x, y in accessible_items(app, []):
-        if role in TEXT_ROLES and name == text:
+    for _, name, x, y in accessible_items(app, [], TEXT_ROLES):
+        if name == text:
             return (x, y)
     return None
 
