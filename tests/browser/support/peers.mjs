@@ -3,7 +3,10 @@
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 
-const POLL_WAIT_MS = 20;
+// A wait looks again soon at first and less often the longer it lasts: each look is a query, a
+// command or a page read, which takes processor time from the station the test waits for.
+const FIRST_POLL_WAIT_MS = 20;
+const LONGEST_POLL_WAIT_MS = 100;
 
 /**
  * Resolves once `check()` is truthy (its value), rejects with `what` after `timeoutMs`. The
@@ -13,11 +16,11 @@ const POLL_WAIT_MS = 20;
 export const WAIT_LIMIT_MS = 30_000;
 export async function waitUntil(check, what, timeoutMs = WAIT_LIMIT_MS) {
   const deadline = Date.now() + timeoutMs;
-  for (;;) {
+  for (let pause = FIRST_POLL_WAIT_MS; ; pause = Math.min(pause * 1.5, LONGEST_POLL_WAIT_MS)) {
     const value = await check();
     if (value) return value;
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, POLL_WAIT_MS));
+    await new Promise((resolve) => setTimeout(resolve, pause));
   }
 }
 
