@@ -145,7 +145,9 @@ TEST(FixedWeightLabelTile, SaysTheLabelCarriesTheFixedWeightLessTheTray) {
             station.settle();
             QQuickItem* item = station.item(u"label_weight_caption"_qs);
             EXPECT_EQ(text_of(item), QString::fromUtf8(caption)) << what;
-            if (item) EXPECT_FALSE(item->property("truncated").toBool()) << what;
+            if (item) {
+                EXPECT_FALSE(item->property("truncated").toBool()) << what;
+            }
         }
     }
 }

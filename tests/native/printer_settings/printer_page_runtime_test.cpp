@@ -259,8 +259,9 @@ TEST_F(PrinterPage, EachRolesCardTellsThePrinterStateTheDiagnosticsAndTheChipTel
         for (const QVariant& row : root.diagnostics_device_rows()) {
             diagnostics[row.toMap().value(u"role"_qs).toString()] =
                 row.toMap().value(u"state_word"_qs).toString();
-            if (row.toMap().value(u"role"_qs).toString() == u"packPrinter"_qs)
+            if (row.toMap().value(u"role"_qs).toString() == u"packPrinter"_qs) {
                 EXPECT_EQ(row.toMap().value(u"summary"_qs).toString(), root.table_text(c.summary));
+            }
         }
         const QString word = root.table_text(c.word);
         EXPECT_EQ(diagnostics[u"packPrinter"_qs], word);
@@ -423,8 +424,9 @@ TEST_F(PrinterPage, ALanguageChangeRewritesTheDeviceCardsWithoutAskingAgain) {
         EXPECT_EQ(pack.value(u"role_title"_qs).toString(), QString::fromUtf16(c.pack_role));
         for (const QVariant& row : root.diagnostics_device_rows()) {
             const QVariantMap card = row.toMap();
-            if (card.value(u"role"_qs) != u"packPrinter"_qs)
+            if (card.value(u"role"_qs) != u"packPrinter"_qs) {
                 EXPECT_EQ(card.value(u"name"_qs).toString(), QString::fromUtf16(c.unset_name));
+            }
         }
     }
     EXPECT_EQ(printer.connections().size(), asked);

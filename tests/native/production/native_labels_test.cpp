@@ -219,7 +219,9 @@ TEST_P(RepeatTaps, TapsOnPovtorMakeOneCopyAtThePrinterOfTheLabelsKind) {
         toasts.clear();
 
         for (const auto& tap : c.taps) {
-            if (tap.after_answer) ASSERT_TRUE(tick_until([&] { return !root->reprint_busy(); }));
+            if (tap.after_answer) {
+                ASSERT_TRUE(tick_until([&] { return !root->reprint_busy(); }));
+            }
             tick_for(tap.gap);
             root->reprint_last();
         }
@@ -318,8 +320,9 @@ TEST_F(StationLabels, TheOpenBoxRefusalsWayOutClosesThatBoxAndTheItemIsPacked) {
             EXPECT_EQ(count("SELECT count(*) AS n FROM pack"), packs) << "recorded beside the box";
             EXPECT_EQ(labels_at(pack_printer), pack_labels);
             EXPECT_FALSE(root->alert_visible()) << root->alert_text().toStdString();
-            if (c.automatic)
+            if (c.automatic) {
                 EXPECT_EQ(root->auto_print_status(), root->auto_print_box_elsewhere_text());
+            }
             EXPECT_NE(root->auto_print_status(), root->auto_print_print_error_text());
         };
 

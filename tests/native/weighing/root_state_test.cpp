@@ -123,11 +123,12 @@ TEST(ShownTexts, OneThingHasOneWord) {
               u"pack_deleted_text", u"box_elsewhere_question_text"})
             EXPECT_TRUE(root.table_text(name, {u"7"_qs}).contains(sign + u"7"_qs))
                 << root.table_text(name, {u"7"_qs}).toStdString();
-        if (std::string_view(language) == "en")
+        if (std::string_view(language) == "en") {
             for (const char16_t* name : {u"print_failed_pack_text", u"box_elsewhere_question_text",
                                          u"printer_role_package_caption", u"delete_pack_body_text"})
                 EXPECT_FALSE(root.table_text(name).contains(u"packag"_qs, Qt::CaseInsensitive))
                     << root.table_text(name).toStdString();
+        }
     }
 }
 

@@ -231,7 +231,9 @@ TEST(StabilityLine, TheWholeStateFitsTheGrossTile) {
             // A line that fits keeps its size; one that shrinks stays readable.
             const int pixels = label->property("fontInfo").toMap().value(u"pixelSize"_qs).toInt();
             EXPECT_GE(pixels, 9);
-            if (w >= 1600) EXPECT_EQ(pixels, 12);
+            if (w >= 1600) {
+                EXPECT_EQ(pixels, 12);
+            }
         }
     }
 }
