@@ -1,4 +1,4 @@
-// Runs the browser test files three at a time (each mostly waits on its own station and headless
+// Runs the browser test files four at a time (each mostly waits on its own station and headless
 // browser), the longest first: `node --test` takes them in name order, and a long file started
 // among the last ran on alone at the suite's end while the processors idled. Files named on the
 // command line run in the order given. With MORVENKAST_BROWSER_ALL_STARTED set, the file it names
@@ -38,7 +38,7 @@ function suiteFiles() {
 
 const named = process.argv.slice(2);
 const files = (named.length ? named : suiteFiles()).map((name) => resolve(here, name));
-const stream = run({ files, concurrency: 3 });
+const stream = run({ files, concurrency: 4 });
 stream.on('test:fail', () => {
   process.exitCode = 1;
 });
