@@ -129,12 +129,15 @@ Rectangle {
                     }
                 }
             }
+            // One card per row, kept across a check's answer: a new list of rows of the same
+            // length only changes what the cards say, so a tap under way on a card's button when
+            // the answer comes is still that button's.
             Repeater {
-                model: page.root.diagnostics_device_rows
+                model: page.root.diagnostics_device_rows.length
                 Rectangle {
                     id: card
-                    required property var modelData
                     required property int index
+                    readonly property var modelData: page.root.diagnostics_device_rows[index] ?? ({})
                     readonly property bool configured: modelData.configured === true
                     readonly property bool reachable: modelData.reachable === true
                     // The state's colours are those every screen draws it in.

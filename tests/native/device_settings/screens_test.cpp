@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <tuple>
 
 namespace weighing {
@@ -244,6 +246,39 @@ TEST_F(Screens, DiagnosticsShowOneCardPerRoleAndOpenItsSettings) {
     station.settle();
     station.click("DiagnosticsCheckAllButton");
     EXPECT_TRUE(fired.isEmpty());
+}
+
+// A check's answer comes while the operator's finger is on a card's "configure": the cards
+// show the new answer, and the tap still opens that card's printer.
+TEST_F(Screens, ACheckAnsweredDuringATapKeepsTheTap) {
+    root().install(u"configure_device", [this](const QVariantList& args) {
+        fired.push_back(u"configure_device:"_qs + args.value(0).toString());
+        return QVariant();
+    });
+    root().open_settings_tab(2);
+    const auto rows = [](const QString& box_word) {
+        return QVariantList{QVariantMap{{u"role"_qs, u"packPrinter"_qs},
+                                        {u"name"_qs, u"Zebra"_qs},
+                                        {u"configured"_qs, true},
+                                        {u"reachable"_qs, true},
+                                        {u"state_word"_qs, u"ГОТОВ"_qs}},
+                            QVariantMap{{u"role"_qs, u"boxPrinter"_qs},
+                                        {u"name"_qs, u"Box line"_qs},
+                                        {u"configured"_qs, true},
+                                        {u"reachable"_qs, true},
+                                        {u"state_word"_qs, box_word}}};
+    };
+    root().set_diagnostics_device_rows(rows(u"НЕ ОТВЕЧАЕТ"_qs));
+    station.settle();
+    fired.clear();
+    const QPoint at = station.centre("DiagnosticsConfigure1").toPoint();
+    QTest::mousePress(&station.window(), Qt::LeftButton, Qt::NoModifier, at);
+    root().set_diagnostics_device_rows(rows(u"ГОТОВ"_qs));
+    station.settle();
+    QTest::mouseRelease(&station.window(), Qt::LeftButton, Qt::NoModifier, at);
+    station.settle();
+    EXPECT_EQ(fired, QStringList{u"configure_device:boxPrinter"_qs});
+    EXPECT_EQ(text_of("DiagnosticsStateWord1"), u"ГОТОВ"_qs);
 }
 
 // Each printer state's word stands inside its pill, and the pill beside the card's texts, at
