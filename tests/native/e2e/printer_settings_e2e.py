@@ -18,14 +18,16 @@ import pyatspi
 
 from loopback_peers import LoopbackPrinter
 from station_session import (WORK, accessible_items, fail, find_label, shown_labels, start_station,
-                             station_app, stop_station, tap, wait_for)
+                             station_app, steady, stop_station, tap, wait_for)
 
 
 def find(role, name):
+    """The centre of the control so named, once it reads enabled: while the page loads, saves
+    or asks the printers, its controls are drawn disabled and a tap on one does nothing."""
     app = station_app()
     if app is None:
         return None
-    for r, n, x, y in accessible_items(app, [], (role,)):
+    for r, n, x, y in accessible_items(app, [], (role,), enabled=True):
         # A printer role's card reads "<role> · <its printer's state>".
         if r == role and (n == name or (role == "push button" and n.startswith(name + " · "))):
             return (x, y)
@@ -61,7 +63,7 @@ def shown_role(caption):
 
 
 def press(role, name):
-    tap(*wait_for(role + " " + name, lambda: find(role, name)))
+    tap(*wait_for(role + " " + name, steady(lambda: find(role, name))))
 
 
 def type_into(name, text):
@@ -92,11 +94,13 @@ def stored_pack_printer(path):
 
 
 def configure_button_of(title):
-    """The "Настроить" button on the diagnostics card titled `title`: the first one below it."""
+    """The "Настроить" button on the diagnostics card titled `title`: the first one below it,
+    once it reads enabled (it is drawn disabled while the printer page still loads). The check
+    the page asks as it opens may answer while it is tapped, which must not lose the tap."""
     app = station_app()
     if app is None:
         return None
-    items = accessible_items(app, [])
+    items = accessible_items(app, [], enabled=True)
     titles = [(x, y) for r, n, x, y in items if r == "label" and n == title]
     if not titles:
         return None
@@ -188,7 +192,8 @@ def main():
         # diagnostics page with that printer's connection.
         press("push button", "Совместимость")
         press("push button", "Диагностика")
-        tap(*wait_for("the box printer's card", lambda: configure_button_of("Этикетка короба")))
+        tap(*wait_for("the box printer's card",
+                      steady(lambda: configure_button_of("Этикетка короба"))))
         wait_for("the box printer's settings",
                  lambda: find_label("Настройка печати") and shown_role("Этикетка короба")
                  and text_of("Порт принтера") == str(box.port))

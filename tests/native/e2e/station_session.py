@@ -67,6 +67,20 @@ def wait_for(what, probe, timeout=DEADLINE):
     return value
 
 
+def steady(probe):
+    """A probe that answers what `probe` found only once two probes in a row found the same: a
+    place read while the page is still being laid out, or while a check's answer redraws its
+    cards, is where the control was, and a tap there can land beside it."""
+    last = [None]
+
+    def twice():
+        now = probe()
+        same = now is not None and now == last[0]
+        last[0] = now
+        return now if same else None
+    return twice
+
+
 def shown_labels():
     """The texts on screen, for a failure message."""
     app = station_app()
@@ -147,11 +161,11 @@ def station_app():
     return None
 
 
-def accessible_items(node, out, roles=None):
+def accessible_items(node, out, roles=None, enabled=False):
     """(role name, name, centre x, centre y) of every item that shows on screen, of those
-    `roles` only where they are given."""
+    `roles` only where they are given, and only those that read enabled where `enabled` is."""
     out.extend((role, name, x + width // 2, y + height // 2)
-               for role, name, x, y, width, height in item_boxes(node, [], roles))
+               for role, name, x, y, width, height in item_boxes(node, [], roles, enabled))
     return out
 
 
@@ -162,6 +176,7 @@ ACCESSIBLE = "org.a11y.atspi.Accessible"
 # A read the station has not answered within this many seconds fails the walk it is part of.
 READ_LIMIT = 5.0
 SHOWING = 1 << int(Atspi.StateType.SHOWING)  # in the first word of an item's state set
+ENABLED = 1 << int(Atspi.StateType.ENABLED)
 A11Y_BUS = []
 ROLE_NAMES = {}
 
@@ -187,8 +202,11 @@ def item_of(node):
     return (node.app.bus_name, node.path)
 
 
-def shows(item):
-    return bool(read(item, ACCESSIBLE, "GetState")[0] & SHOWING)
+def shows(item, enabled=False):
+    """Whether the item shows (and, if asked, reads enabled: a control the station has drawn
+    disabled while it works ignores a tap)."""
+    wanted = SHOWING | (ENABLED if enabled else 0)
+    return read(item, ACCESSIBLE, "GetState")[0] & wanted == wanted
 
 
 def role_name(item):
@@ -220,9 +238,10 @@ def extents(item):
     return (int(x), int(y), int(width), int(height))
 
 
-def item_boxes(node, out, roles=None):
+def item_boxes(node, out, roles=None, enabled=False):
     """(role name, name, x, y, width, height) of every item that shows on screen, the window
-    itself included; of those `roles` only where they are given. Every read is a round trip
+    itself included; of those `roles` only where they are given, and of those that read enabled
+    only where `enabled` is. Every read is a round trip
     through the bus and the station, so each is made once, and the items below one that does not
     show (which cannot show either) are not read. Whether an item shows is read first: most
     items that do not show take no other read; and its role next, so the items of other roles
@@ -233,7 +252,8 @@ def item_boxes(node, out, roles=None):
                 if not shows(item):
                     return
                 role = role_name(item)
-                box = extents(item) if roles is None or role in roles else None
+                box = extents(item) if (roles is None or role in roles) and (
+                    not enabled or shows(item, True)) else None
                 if box is not None:
                     out.append((role, name_of(item)) + box)
             for child in children(item):
