@@ -61,6 +61,34 @@ describe('settings and pages with demonstration data', () => {
     await context.close();
   });
 
+  // The page's load asks the system's printers last, which a slow print server holds for
+  // seconds: a card the operator changes meanwhile keeps the change, shown unsaved.
+  it('keeps a printer card changed while the page still loads the settings', async () => {
+    const { page, context } = await ctx.open();
+    let release;
+    const released = new Promise((resolve) => (release = resolve));
+    let asked = false;
+    await page.route('**/ipc/desktop_get_printers', async (route) => {
+      asked = true;
+      await released;
+      await route.continue();
+    });
+    await page.click('[data-tab-id="settings"]');
+    await waitUntil(() => asked, "the page's question for the system printers");
+    const card = page.locator('[data-printer-card]').first();
+    await card.locator('button[aria-expanded]').click();
+    await card.locator('[data-choice="tcp"]').click();
+    await card.locator('[data-field="ip"]').fill('127.0.0.9');
+    const answered = page.waitForResponse('**/ipc/desktop_get_printers');
+    release();
+    await answered;
+    await page.locator('[data-testid="settings-save"]').waitFor();
+    assert.equal(await card.locator('[data-choice="tcp"]').getAttribute('aria-pressed'), 'true');
+    assert.equal(await card.locator('[data-field="ip"]').inputValue(), '127.0.0.9');
+    assert.notEqual(storedSettings(ctx.station).packPrinter.ip, '127.0.0.9');
+    await context.close();
+  });
+
   it('saves a changed printer card to the settings file only after the back end wrote it', async () => {
     const { page, context } = await ctx.open();
     await page.click('[data-tab-id="settings"]');

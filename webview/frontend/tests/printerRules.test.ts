@@ -9,6 +9,8 @@ import {
   DEFAULT_SCALE_CONFIG,
   isDottedIpv4,
   isUnsaved,
+  keptEdits,
+  keptScaleEdit,
   loadedScaleConfig,
   overlayPrinterSettings,
   printerSettingsValid,
@@ -162,6 +164,31 @@ describe('settings working copies', () => {
     const snapshot = settingsSnapshot(DEFAULT_SCALE_CONFIG, DEFAULT_PRINTER_SETTINGS);
     expect(isUnsaved(snapshot, DEFAULT_SCALE_CONFIG, DEFAULT_PRINTER_SETTINGS)).toBe(false);
     expect(isUnsaved(snapshot, { ...DEFAULT_SCALE_CONFIG, stabilityCount: 5 }, DEFAULT_PRINTER_SETTINGS)).toBe(true);
+  });
+
+  it('keeps what the operator changed while a load was on its way, and marks it unsaved', () => {
+    const stored = {
+      ...DEFAULT_PRINTER_SETTINGS,
+      packPrinter: { ...DEFAULT_PRINTER_SETTINGS.packPrinter, connection: 'windows_driver', name: 'Office' },
+      boxPrinter: { ...DEFAULT_PRINTER_SETTINGS.boxPrinter, connection: 'tcp', ip: '10.0.0.7' },
+      autoPrintOnStable: false,
+    };
+    // The operator chose TCP for the pack printer before the page's first load answered.
+    const picked = { ...DEFAULT_PRINTER_SETTINGS, packPrinter: { ...DEFAULT_PRINTER_SETTINGS.packPrinter, connection: 'tcp', ip: '127.0.0.1' } };
+    const shown = keptEdits(stored, picked, DEFAULT_PRINTER_SETTINGS);
+    expect(shown.packPrinter).toEqual(picked.packPrinter);
+    expect(shown.boxPrinter).toEqual(stored.boxPrinter);
+    expect(shown.autoPrintOnStable).toBe(false);
+    expect(isUnsaved(settingsSnapshot(DEFAULT_SCALE_CONFIG, stored), DEFAULT_SCALE_CONFIG, shown)).toBe(true);
+    // Nothing changed: the load shows what is stored, and nothing reads unsaved.
+    const plain = keptEdits(stored, DEFAULT_PRINTER_SETTINGS, DEFAULT_PRINTER_SETTINGS);
+    expect(plain).toEqual(stored);
+    expect(isUnsaved(settingsSnapshot(DEFAULT_SCALE_CONFIG, stored), DEFAULT_SCALE_CONFIG, plain)).toBe(false);
+
+    const storedScale = { ...DEFAULT_SCALE_CONFIG, type: 'serial', path: '/dev/ttyUSB1' };
+    const typed = { ...DEFAULT_SCALE_CONFIG, type: 'tcp', host: '10.0.0.5' };
+    expect(keptScaleEdit(storedScale, typed, DEFAULT_SCALE_CONFIG)).toBe(typed);
+    expect(keptScaleEdit(storedScale, DEFAULT_SCALE_CONFIG, DEFAULT_SCALE_CONFIG)).toBe(storedScale);
   });
 
   it('confirms the reset with RESET only', () => {

@@ -66,6 +66,27 @@ export function overlayPrinterSettings(current: PrinterSettings, loaded: unknown
 }
 
 /**
+ * What a load shows: the stored settings, but for each key the operator changed since the last
+ * load or save (`current` against `baseline`), which stays as the operator left it. A load
+ * answers seconds after the page opens where a print server answers slowly, and an edit made
+ * meanwhile must not be undone unseen: it stays, marked unsaved against what is stored.
+ */
+export function keptEdits<T extends object>(stored: T, current: T, baseline: T): T {
+  const next = { ...stored } as Record<string, unknown>;
+  const now = current as Record<string, unknown>;
+  const before = baseline as Record<string, unknown>;
+  for (const key of Object.keys(now)) {
+    if (JSON.stringify(now[key]) !== JSON.stringify(before[key])) next[key] = now[key];
+  }
+  return next as T;
+}
+
+/** The scale after a load: its stored form, unless the operator changed it since (whole). */
+export function keptScaleEdit(stored: ScaleConfig, current: ScaleConfig, baseline: ScaleConfig): ScaleConfig {
+  return JSON.stringify(current) === JSON.stringify(baseline) ? stored : current;
+}
+
+/**
  * The scale working copy after a load: the stored configuration when there is one, else the
  * current copy, given the first port found while it names none yet.
  */

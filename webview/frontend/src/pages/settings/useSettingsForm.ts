@@ -14,6 +14,8 @@ import {
   DEFAULT_PRINTER_SETTINGS,
   DEFAULT_SCALE_CONFIG,
   isUnsaved,
+  keptEdits,
+  keptScaleEdit,
   loadedScaleConfig,
   overlayPrinterSettings,
   printerSettingsValid,
@@ -40,11 +42,14 @@ export function useSettingsForm(showToast: (text: string) => void) {
   const [saving, setSaving] = useState(false);
   // Field messages show once a save was refused, not while the operator is still typing.
   const [scaleChecked, setScaleChecked] = useState(false);
-  // A reload overlays what it read on the copies as they are then, not as they were rendered.
+  // A load keeps what the operator changed meanwhile: it reads the copies as they are then, not
+  // as they were rendered.
   const printersRef = useRef(printers);
   const scaleRef = useRef(scale);
   printersRef.current = printers;
   scaleRef.current = scale;
+  // The settings as last loaded or saved: what the operator has changed since is told from them.
+  const storedRef = useRef({ printers: DEFAULT_PRINTER_SETTINGS, scale: DEFAULT_SCALE_CONFIG });
 
   const load = useCallback(async () => {
     const bridge = desktopBridge();
@@ -72,11 +77,13 @@ export function useSettingsForm(showToast: (text: string) => void) {
       setProtocols(Array.isArray(loadedProtocols) ? loadedProtocols : []);
       if (Array.isArray(loadedSystemPrinters)) setSystemPrinters(loadedSystemPrinters);
       setIdentity(loadedIdentity);
-      const nextPrinters = overlayPrinterSettings(printersRef.current, loadedPrinters);
-      const nextScale = loadedScaleConfig(scaleRef.current, loadedScale, portList);
-      setPrinters(nextPrinters);
-      setScale(nextScale);
-      setSnapshot(settingsSnapshot(nextScale, nextPrinters));
+      const before = storedRef.current;
+      const storedPrinters = overlayPrinterSettings(before.printers, loadedPrinters);
+      const storedScale = loadedScaleConfig(before.scale, loadedScale, portList);
+      storedRef.current = { printers: storedPrinters, scale: storedScale };
+      setPrinters(keptEdits(storedPrinters, printersRef.current, before.printers));
+      setScale(keptScaleEdit(storedScale, scaleRef.current, before.scale));
+      setSnapshot(settingsSnapshot(storedScale, storedPrinters));
     } catch (error) {
       console.error('Failed to load settings data', error);
     }
@@ -107,6 +114,7 @@ export function useSettingsForm(showToast: (text: string) => void) {
       const commands = desktopCommands();
       if (chosen) await commands.raw('desktop_save_scale_config', { payload: savedScale });
       await commands.raw('desktop_save_printer_config', { payload: { ...savedPrinters, language: lang } });
+      storedRef.current = { printers: savedPrinters, scale: savedScale };
       setScale(savedScale);
       setPrinters(savedPrinters);
       setSnapshot(settingsSnapshot(savedScale, savedPrinters));
