@@ -503,6 +503,9 @@ describe('the station window whose page renderer ends', () => {
       const killed = rendererPids(window.pid);
       assert.ok(killed.length > 0, 'the window has a page renderer');
       for (const pid of killed) process.kill(pid, 'SIGKILL');
+      // The window's word of it can reach this test after the new renderer runs on a busy
+      // machine: it is waited for, not read at once.
+      await waitUntil(() => /the window's page renderer was killed/.test(window.output), "the window's word of the renderer's end", 30_000);
       await waitUntil(
         () => {
           const now = rendererPids(window.pid);
@@ -511,7 +514,6 @@ describe('the station window whose page renderer ends', () => {
         'a new renderer for the page',
         30_000,
       );
-      assert.match(window.output, /the window's page renderer was killed/);
 
       // The page is back on the weighing screen (asked through its loading, when a question can
       // find no page to answer it) and prints a pack.
