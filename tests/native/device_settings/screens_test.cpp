@@ -40,6 +40,22 @@ class Screens : public testing::Test {
         const QVariant caption = item->property("caption");
         return caption.isValid() ? caption.toString() : item->property("text").toString();
     }
+    // A diagnostics card's row as a check's answer gives it.
+    static QVariantMap device_row(const QString& role, const QString& name, bool ready,
+                                  const QString& word) {
+        return {{u"role"_qs, role},
+                {u"name"_qs, name},
+                {u"configured"_qs, ready},
+                {u"reachable"_qs, ready},
+                {u"state_word"_qs, word}};
+    }
+    // The runtime's "configure" recorded with the role it opens.
+    void record_configure() {
+        root().install(u"configure_device", [this](const QVariantList& args) {
+            fired.push_back(u"configure_device:"_qs + args.value(0).toString());
+            return QVariant();
+        });
+    }
     void open_scale_page() {
         root().open_settings_tab(4);
         station.settle();
@@ -216,26 +232,15 @@ TEST_F(Screens, StationPageSavesTheTypedAddressAndShowsTheServerState) {
 }
 
 TEST_F(Screens, DiagnosticsShowOneCardPerRoleAndOpenItsSettings) {
-    root().install(u"configure_device", [this](const QVariantList& args) {
-        fired.push_back(u"configure_device:"_qs + args.value(0).toString());
-        return QVariant();
-    });
+    record_configure();
     root().open_settings_tab(2);
     station.settle();
     EXPECT_EQ(fired, QStringList{u"poll_devices"_qs});
     ASSERT_NE(station.item("DiagnosticsEmptyNote"), nullptr);
     EXPECT_TRUE(station.item("DiagnosticsEmptyNote")->isVisible());
     root().set_diagnostics_device_rows(
-        QVariantList{QVariantMap{{u"role"_qs, u"packPrinter"_qs},
-                                 {u"name"_qs, u"Zebra"_qs},
-                                 {u"configured"_qs, true},
-                                 {u"reachable"_qs, true},
-                                 {u"state_word"_qs, u"ГОТОВ"_qs}},
-                     QVariantMap{{u"role"_qs, u"boxPrinter"_qs},
-                                 {u"name"_qs, u"Не настроен"_qs},
-                                 {u"configured"_qs, false},
-                                 {u"reachable"_qs, false},
-                                 {u"state_word"_qs, u"НЕ НАСТРОЕН"_qs}}});
+        QVariantList{device_row(u"packPrinter"_qs, u"Zebra"_qs, true, u"ГОТОВ"_qs),
+                     device_row(u"boxPrinter"_qs, u"Не настроен"_qs, false, u"НЕ НАСТРОЕН"_qs)});
     station.settle();
     EXPECT_FALSE(station.item("DiagnosticsEmptyNote")->isVisible());
     ASSERT_NE(station.item("DiagnosticsDeviceCard1"), nullptr);
@@ -251,22 +256,11 @@ TEST_F(Screens, DiagnosticsShowOneCardPerRoleAndOpenItsSettings) {
 // A check's answer comes while the operator's finger is on a card's "configure": the cards
 // show the new answer, and the tap still opens that card's printer.
 TEST_F(Screens, ACheckAnsweredDuringATapKeepsTheTap) {
-    root().install(u"configure_device", [this](const QVariantList& args) {
-        fired.push_back(u"configure_device:"_qs + args.value(0).toString());
-        return QVariant();
-    });
+    record_configure();
     root().open_settings_tab(2);
     const auto rows = [](const QString& box_word) {
-        return QVariantList{QVariantMap{{u"role"_qs, u"packPrinter"_qs},
-                                        {u"name"_qs, u"Zebra"_qs},
-                                        {u"configured"_qs, true},
-                                        {u"reachable"_qs, true},
-                                        {u"state_word"_qs, u"ГОТОВ"_qs}},
-                            QVariantMap{{u"role"_qs, u"boxPrinter"_qs},
-                                        {u"name"_qs, u"Box line"_qs},
-                                        {u"configured"_qs, true},
-                                        {u"reachable"_qs, true},
-                                        {u"state_word"_qs, box_word}}};
+        return QVariantList{device_row(u"packPrinter"_qs, u"Zebra"_qs, true, u"ГОТОВ"_qs),
+                            device_row(u"boxPrinter"_qs, u"Box line"_qs, true, box_word)};
     };
     root().set_diagnostics_device_rows(rows(u"НЕ ОТВЕЧАЕТ"_qs));
     station.settle();
