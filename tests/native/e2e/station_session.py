@@ -69,8 +69,8 @@ def wait_for(what, probe, timeout=DEADLINE):
 
 def steady(probe):
     """A probe that answers what `probe` found only once two probes in a row found the same: a
-    place read while the page is still being laid out, or while a check's answer redraws its
-    cards, is where the control was, and a tap there can land beside it."""
+    place read while the page is still being laid out is where the control was then, and a tap
+    there can land beside it."""
     last = [None]
 
     def twice():
@@ -241,11 +241,10 @@ def extents(item):
 def item_boxes(node, out, roles=None, enabled=False):
     """(role name, name, x, y, width, height) of every item that shows on screen, the window
     itself included; of those `roles` only where they are given, and of those that read enabled
-    only where `enabled` is. Every read is a round trip
-    through the bus and the station, so each is made once, and the items below one that does not
-    show (which cannot show either) are not read. Whether an item shows is read first: most
-    items that do not show take no other read; and its role next, so the items of other roles
-    than those asked for take no more."""
+    only where `enabled` is. Every read is a round trip through the bus and the station, so each
+    is made once, and the items below one that does not show (which cannot show either) are not
+    read. Whether an item shows is read first: most items that do not show take no other read;
+    and its role next, so the items of other roles than those asked for take no more."""
     def walk(item, top):
         try:
             if not top:
