@@ -202,11 +202,13 @@ def item_of(node):
     return (node.app.bus_name, node.path)
 
 
-def shows(item, enabled=False):
-    """Whether the item shows (and, if asked, reads enabled: a control the station has drawn
-    disabled while it works ignores a tap)."""
-    wanted = SHOWING | (ENABLED if enabled else 0)
-    return read(item, ACCESSIBLE, "GetState")[0] & wanted == wanted
+def state_of(item):
+    """The first word of the item's state set."""
+    return int(read(item, ACCESSIBLE, "GetState")[0])
+
+
+def shows(item):
+    return bool(state_of(item) & SHOWING)
 
 
 def role_name(item):
@@ -248,11 +250,13 @@ def item_boxes(node, out, roles=None, enabled=False):
     def walk(item, top):
         try:
             if not top:
-                if not shows(item):
+                state = state_of(item)
+                if not state & SHOWING:
                     return
                 role = role_name(item)
+                # A control the station draws disabled while it works ignores a tap.
                 box = extents(item) if (roles is None or role in roles) and (
-                    not enabled or shows(item, True)) else None
+                    not enabled or state & ENABLED) else None
                 if box is not None:
                     out.append((role, name_of(item)) + box)
             for child in children(item):
