@@ -371,25 +371,61 @@ Reply durable_summary(Call& call) {
     return summary->to_json();
 }
 
+// How the ledger knows the pack's label, beside its own job: printed by a later label of the pack
+// (a Повтор, a retry, a print from the owed list, on any printer), declined by the operator, or
+// neither. A pack the ledger holds no row for (recorded before it) is printed once a later label
+// of it was accepted.
+enum class LedgerWord { none, printed_later, declined };
+
+common::Result<LedgerWord> ledger_word(const operational::SharedDatabase& db,
+                                       const operational::NewestPackLabel& label) {
+    if (label.state == "accepted") return LedgerWord::none;
+    auto due = operational::due_label(db, operational::pack_label_key(label.pack_id));
+    if (!due) return std::unexpected(due.error());
+    if (*due) {
+        const auto& settled = (*due)->settled;
+        if (settled == "printed") return LedgerWord::printed_later;
+        if (settled == "declined") return LedgerWord::declined;
+        return LedgerWord::none;
+    }
+    auto later = operational::later_pack_label(db, label.job_id);
+    if (!later) return std::unexpected(later.error());
+    return *later ? LedgerWord::printed_later : LedgerWord::none;
+}
+
 // The pack label the station made last, whichever front end made it on this data folder: the
-// page names it and repeats it after a reload too. Null when there is none to repeat.
+// page names it and repeats it after a reload too. Null when there is none to repeat. Its fate
+// is the ledger's: a label its own job failed to print but a later label of the pack printed is
+// printed ("printedLater": a further Повтор is a second copy, and asks), never told unprinted
+// again; one the operator declined is told unprinted no more ("declined").
 Reply last_pack_label(Call& call) {
     auto db = call.state<operational::SharedDatabase>("operational");
     if (!db) return std::unexpected(db.error());
     auto label = operational::newest_pack_label(**db);
     if (!label) return std::unexpected(label.error());
     if (!*label) return json::OrderedJson();
-    const bool uncertain = printer::durable::may_be_on_paper((*label)->state);
-    const auto held =
-        uncertain ? printer::durable::hold_in_stored_error((*label)->last_error.value_or(""))
-                  : printer::PrinterHold::none;
+    auto word = ledger_word(**db, **label);
+    if (!word) return std::unexpected(word.error());
     json::OrderedJson reply;
     reply["jobId"] = (*label)->job_id;
     reply["packId"] = (*label)->pack_id;
     reply["packNumber"] = (*label)->number;
     reply["createdAtMs"] = (*label)->created_at_ms;
+    if (*word == LedgerWord::printed_later) {
+        reply["uncertain"] = false;
+        reply["printedLater"] = true;
+        return reply;
+    }
+    const bool uncertain = printer::durable::may_be_on_paper((*label)->state);
+    const auto held =
+        uncertain ? printer::durable::hold_in_stored_error((*label)->last_error.value_or(""))
+                  : printer::PrinterHold::none;
     reply["uncertain"] = uncertain;
     if (held != printer::PrinterHold::none) reply["held"] = std::string(printer::hold_name(held));
+    if (*word == LedgerWord::declined) {
+        reply["declined"] = true;
+        return reply;
+    }
     // Not one byte of it left the station: every page names it as not printed.
     if ((*label)->state == "failed") {
         reply["failed"] = true;

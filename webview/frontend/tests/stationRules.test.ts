@@ -225,13 +225,15 @@ describe('recording and printing a pack', () => {
 
   it('asks before repeating a label that may be on paper, and only then', () => {
     const label = { doc: {}, data: {}, kind: 'pack' as const, packId: 5 };
-    const cases: Array<{ lastLabel: typeof label & { unconfirmed?: boolean; refused?: string } | null; packPrinter: object | null; step: string }> = [
+    const cases: Array<{ lastLabel: typeof label & { unconfirmed?: boolean; refused?: string; printedLater?: boolean } | null; packPrinter: object | null; step: string }> = [
       { lastLabel: null, packPrinter, step: 'no-label' },
       { lastLabel: { ...label, refused: 'why' }, packPrinter, step: 'refused' },
       { lastLabel: label, packPrinter: null, step: 'no-printer' },
       { lastLabel: { ...label, unconfirmed: true }, packPrinter, step: 'ask' },
       { lastLabel: { ...label, unconfirmed: false }, packPrinter, step: 'print' },
       { lastLabel: label, packPrinter, step: 'print' },
+      // Told unprinted, then printed by a later label of its pack: a repeat is a second copy.
+      { lastLabel: { ...label, printedLater: true }, packPrinter, step: 'ask-copy' },
     ];
     for (const { lastLabel, packPrinter: printer, step } of cases) {
       expect(reprintStep({ lastLabel, packPrinter: printer } as Parameters<typeof reprintStep>[0])).toBe(step);
@@ -615,6 +617,25 @@ describe("the page's newest label", () => {
     answer(0, stationLabel(8, '000008'));
     await read;
     expect(store.get().lastLabel).toMatchObject({ packId: 8, storedJobId: 'job-8' });
+  });
+
+  it("tells the label's fate as the ledger holds it: printed later is printed, declined is told unprinted no more", async () => {
+    const cases: Array<[string, Record<string, unknown>, { failed: boolean; printed: boolean; printedLater?: true }]> = [
+      ['its own job failed', { failed: true, error: 'connection refused' }, { failed: true, printed: false }],
+      ['a later label printed it', { uncertain: false, printedLater: true }, { failed: false, printed: true, printedLater: true }],
+      ['the operator declined it', { declined: true }, { failed: false, printed: false }],
+      ['its own job printed it', {}, { failed: false, printed: true }],
+    ];
+    for (const [name, fate, expected] of cases) {
+      const { store, answer } = deferredStation();
+      const read = store.readLastLabel();
+      answer(0, { ...stationLabel(11, '000011'), ...fate });
+      await read;
+      const view = store.get();
+      expect(view.failedLabel !== null, name).toBe(expected.failed);
+      expect(view.lastPrinted?.pack === '000011', name).toBe(expected.printed);
+      expect(view.lastLabel?.printedLater, name).toBe(expected.printedLater);
+    }
   });
 
   it('lets the later of two reads decide, whichever answers first', async () => {

@@ -125,7 +125,7 @@ export interface InvokeChannelMap {
   /** The operator closed the notice of an item the pan saw leave unlabelled. */
   'dismiss-pan-lift': Channel<[id: number], unknown>;
   'get-unlabelled-packs': NoArgs;
-  'get-last-pack-label': Channel<[], { jobId?: string; packId?: Id; packNumber?: string; createdAtMs?: number; uncertain?: boolean; held?: string; failed?: boolean; error?: string } | null>;
+  'get-last-pack-label': Channel<[], { jobId?: string; packId?: Id; packNumber?: string; createdAtMs?: number; uncertain?: boolean; held?: string; failed?: boolean; error?: string; printedLater?: boolean; declined?: boolean } | null>;
   'repeat-stored-label': Channel<[request: { jobId: string }], unknown>;
   /** Повтор of the station's newest pack label, when it is this pack's; one copy per tap. */
   'repeat-pack-label': Channel<[request: { packId: Id }], { repeated?: boolean; alreadySent?: boolean; newest?: { packId: Id; packNumber: string } | null } | null>;

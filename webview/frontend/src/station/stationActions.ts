@@ -376,18 +376,25 @@ function repeatRefusedText(s: Pick<Station, 't'>, refusal: string): string {
 
 /**
  * The question Повтор puts before it prints: the label may be on paper, the printer holds it,
- * or the printer that held it has answered ready since (it lets out what it held: the label
- * should have come out).
+ * the printer that held it has answered ready since (it lets out what it held: the label
+ * should have come out), or a later label of its item printed it after it was told unprinted
+ * (a further one is a second copy).
  */
-export type ReprintQuestion = 'ask' | 'ask-held' | 'ask-released';
+export type ReprintQuestion = 'ask' | 'ask-held' | 'ask-released' | 'ask-copy';
+
+/** Whether a step of Повтор is a question to the operator before anything prints. */
+export function isReprintQuestion(step: string | null): step is ReprintQuestion {
+  return step === 'ask' || step === 'ask-held' || step === 'ask-released' || step === 'ask-copy';
+}
 
 /**
  * What Повтор does with the last label: nothing to repeat, a printer to set up first, a label
  * whose print was not confirmed (it may be on paper already: the operator is asked first), a
  * label the printer holds (it prints once the printer is ready, so a repeat is a second copy:
  * asked first too) or held until the chip's printer answered ready (asked as one that should be
- * on paper), or print at once. The chip reads ready only on an answer asked after the label was
- * held: the hold set it stopped.
+ * on paper), a label printed by a later label of its item after it was told unprinted (on paper:
+ * a repeat is a second copy, asked first), or print at once. The chip reads ready only on an
+ * answer asked after the label was held: the hold set it stopped.
  */
 export function reprintStep(s: Pick<Station, 'lastLabel' | 'packPrinter'> & Partial<Pick<Station, 'boxPrinter' | 'printerStatus'>>): 'no-label' | 'refused' | 'no-printer' | ReprintQuestion | 'print' {
   if (!s.lastLabel) return 'no-label';
@@ -396,7 +403,8 @@ export function reprintStep(s: Pick<Station, 'lastLabel' | 'packPrinter'> & Part
   if (!(labelKind(s.lastLabel) === 'box' ? s.boxPrinter : s.packPrinter)) return 'no-printer';
   // The chip is the pack printer's: only a pack label's hold is known let out by it.
   if (s.lastLabel.held) return s.printerStatus === 'ready' && labelKind(s.lastLabel) === 'pack' ? 'ask-released' : 'ask-held';
-  return s.lastLabel.unconfirmed ? 'ask' : 'print';
+  if (s.lastLabel.unconfirmed) return 'ask';
+  return s.lastLabel.printedLater ? 'ask-copy' : 'print';
 }
 
 /**
@@ -435,7 +443,7 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
     s.setAlert(printerNotSetUpText(s, labelKind(s.lastLabel!) === 'box' ? 'boxPrinter' : 'packPrinter'));
     return null;
   }
-  if ((step === 'ask' || step === 'ask-held' || step === 'ask-released') && !confirmed) return step;
+  if (isReprintQuestion(step) && !confirmed) return step;
   const label = s.lastLabel!;
   await s.probed();
   // A pack or box label is repeated by the station, which knows its label, the printer it went

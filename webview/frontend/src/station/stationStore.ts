@@ -123,6 +123,8 @@ export class StationStore {
     const stored = storedLastLabel(answer);
     const pack = stored ? String(stored.label.packId) : null;
     const failed = stored && isObject(answer) && answer.failed === true;
+    // The operator declined it in words: not printed, and told unprinted no more.
+    const declined = stored && isObject(answer) && answer.declined === true;
     const next: Partial<StationView> = {};
     if (failed) {
       // Told once per pack: a second attempt's own failure is the same label not printed.
@@ -136,7 +138,7 @@ export class StationStore {
     if (!ownIsNewer && pack !== this.stationPack) {
       this.stationPack = pack;
       next.lastLabel = stored?.label ?? null;
-    } else if (!ownIsNewer && stored && shown?.storedJobId !== undefined && String(shown.packId) === pack && (shown.unconfirmed !== stored.label.unconfirmed || shown.held !== stored.label.held)) {
+    } else if (!ownIsNewer && stored && shown?.storedJobId !== undefined && String(shown.packId) === pack && (shown.unconfirmed !== stored.label.unconfirmed || shown.held !== stored.label.held || shown.printedLater !== stored.label.printedLater)) {
       // The station's label was on its way when it was read: what Повтор asks follows its fate.
       next.lastLabel = stored.label;
     }
@@ -145,7 +147,7 @@ export class StationStore {
     if (!stored) {
       this.printedPack = null;
       next.lastPrinted = null;
-    } else if (!failed && stored.label.unconfirmed !== true && this.printedPack !== pack) {
+    } else if (!failed && !declined && stored.label.unconfirmed !== true && this.printedPack !== pack) {
       this.printedPack = pack;
       next.lastPrinted = stored.printed;
     }

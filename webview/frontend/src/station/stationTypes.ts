@@ -95,4 +95,9 @@ export interface LastLabel {
   refused?: string;
   /** The print store's job of a label read back from the store: Повтор sends that job's bytes again. */
   storedJobId?: string;
+  /**
+   * Its own job did not print it, a later label of its item did (a Повтор, a retry, the owed
+   * list): it is on paper, and a further Повтор is a second copy, asked first.
+   */
+  printedLater?: boolean;
 }

@@ -26,6 +26,7 @@ export function storedLastLabel(answer: unknown): { label: LastLabel; printed: L
     // A label that may be on paper, or that its printer holds, is asked about before a repeat.
     ...(a.uncertain === true ? { unconfirmed: true } : {}),
     ...(a.uncertain === true && isHold(a.held) ? { held: a.held } : {}),
+    ...(a.printedLater === true ? { printedLater: true } : {}),
   };
   const time = typeof a.createdAtMs === 'number' ? clock(a.createdAtMs) : '';
   return { label, printed: { pack: a.packNumber, kind: 'pack', time, packId: a.packId } };

@@ -6,7 +6,7 @@ import { type ReactNode, useRef, useState } from 'react';
 import { Modal } from '../../dialogs/Modal';
 import { useWideRow } from '../../shared/useWideRow';
 import { WarningTitle } from '../../shared/ui';
-import { closeBoxByHand, printPalletOf, type ReprintQuestion, reprintLast, reprintStep } from '../stationActions';
+import { closeBoxByHand, isReprintQuestion, printPalletOf, type ReprintQuestion, reprintLast, reprintStep } from '../stationActions';
 import { holdText, labelName } from '../labelName';
 import { useOnePress } from './useOnePress';
 import { dottedDate } from '../markingDates';
@@ -305,7 +305,7 @@ export function ActionBar({
   // The open question follows the label and its printer: a printer freed meanwhile lets the
   // held label out, and the question says so at once.
   const live = reprintStep(s);
-  const shownQuestion: ReprintQuestion | null = question && (live === 'ask' || live === 'ask-held' || live === 'ask-released') ? live : question;
+  const shownQuestion: ReprintQuestion | null = question && isReprintQuestion(live) ? live : question;
   // A narrow row gives the print button a line of its own, so no label has to wrap; the row's
   // own width decides, as the print-job screen shares it with the task list.
   const row = useRef<HTMLDivElement>(null);
@@ -332,21 +332,21 @@ export function ActionBar({
       {shownQuestion && asked && (
         <Modal layer={300} labelledBy="reprint-unconfirmed-title" className="w-full max-w-md p-6" onBackdrop={() => setQuestion(null)}>
           <div data-testid="reprint-unconfirmed" data-question={shownQuestion}>
-            <WarningTitle id="reprint-unconfirmed-title">{s.t(shownQuestion === 'ask-held' ? 'ws.reprintHeldTitle' : 'ws.reprintUnconfirmedTitle')}</WarningTitle>
+            <WarningTitle id="reprint-unconfirmed-title">{s.t(shownQuestion === 'ask-held' ? 'ws.reprintHeldTitle' : shownQuestion === 'ask-copy' ? 'ws.reprintPrintedTitle' : 'ws.reprintUnconfirmedTitle')}</WarningTitle>
             <p data-testid="reprint-label" className="mb-2 font-semibold">
               {labelName(asked, s.t)}
             </p>
             <p className="mb-4 text-neutral-700 dark:text-neutral-300">
               {shownQuestion === 'ask-held' && asked.held
                 ? s.t('ws.reprintHeldText', { hold: holdText(asked.held, s.t) })
-                : s.t(shownQuestion === 'ask-released' ? 'ws.reprintReleasedText' : 'ws.reprintUnconfirmedText')}
+                : s.t(shownQuestion === 'ask-released' ? 'ws.reprintReleasedText' : shownQuestion === 'ask-copy' ? 'ws.reprintPrintedText' : 'ws.reprintUnconfirmedText')}
             </p>
             <div className="flex gap-2">
               <button type="button" data-testid="reprint-cancel" className="min-h-12 flex-1 px-2 leading-tight" onClick={() => setQuestion(null)}>
                 {s.t('ws.reprintUnconfirmedCancel')}
               </button>
               <button type="button" data-testid="reprint-anyway" className="min-h-12 flex-1 !bg-amber-700 px-2 font-semibold leading-tight text-white" onClick={onReprintAnyway}>
-                {s.t(shownQuestion === 'ask-held' ? 'ws.reprintHeldConfirm' : 'ws.reprintUnconfirmedConfirm')}
+                {s.t(shownQuestion === 'ask-held' || shownQuestion === 'ask-copy' ? 'ws.reprintHeldConfirm' : 'ws.reprintUnconfirmedConfirm')}
               </button>
             </div>
           </div>

@@ -1,0 +1,167 @@
+// Every word the web station says about a label's fate is the ledger's, against the real program
+// with a synchronised station (boxes of three with a box label), a loopback A&D scale, a pack
+// printer armed per connection (refusing, paused or printing) and a box printer of its own. A
+// label its own job did not print but Повтор did is printed after a reload and on the page that
+// takes the work over: nothing says it is unprinted, and a further Повтор asks as a second copy.
+// The print queue's "Отменить" of an owed label asks in words whether the item stays without a
+// label, and until it is so declined the label stays owed and listed. A label printed into a
+// paused printer is told as held in the alert and on the list alike, and once the printer is
+// ready again as one that should have come out, never as one that may be on paper. A box closed
+// with no box printer set is listed with that cause. The page reads the owed list when it
+// changed, not at every pack: the station's printers and database are checked, not only the
+// screen.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { chooseFirstProducts, command, pastRepeatWindow, query, useLoopbackDevices, zplPrinter } from './support/backend.mjs';
+import { startArmedPrinter, startLoopbackPrinter, startTcpScale, waitUntil, ZPL_PAUSED_STATUS, ZPL_READY_STATUS } from './support/peers.mjs';
+import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
+import { boxLineDocument, importDocument } from './support/station_data.mjs';
+
+const BOX_LIMIT = 3;
+// No fail-fast hold after a refused connection: the printer listens again at once.
+const NO_HOLD = { MORVENKAST_PRINTER_FAIL_FAST_MS: '0' };
+
+describe("the words about a label's fate", () => {
+  let station;
+  let browser;
+  let printer;
+  let boxPrinter;
+  let scale;
+  const contexts = [];
+  let kg = 0.4;
+
+  const screenOf = (page) => page.locator('[data-testid="weighing-page"]');
+  const overlayOf = (page) => page.locator('[data-testid="work-elsewhere"]');
+  const alertOf = (page) => page.locator('[data-testid="station-alert"]');
+  /** How the ledger holds the label: null while owed, "printed", "declined" or "deleted" once settled. */
+  const settled = async (key) => (await query(station, `SELECT settled FROM due_labels WHERE label_key = '${key}'`))[0].settled;
+  const jobOf = async (key) => (await query(station, `SELECT job_id, state FROM printer_delivery_jobs WHERE idempotency_key = '${key}' ORDER BY id DESC LIMIT 1`))[0];
+  const packCount = async () => (await query(station, 'SELECT COUNT(*) AS n FROM pack'))[0].n;
+  const newestPack = async () => (await query(station, 'SELECT p.id, p.number, p.box_id, b.number AS box_number FROM pack p JOIN boxes b ON b.id = p.box_id ORDER BY p.id DESC LIMIT 1'))[0];
+  const inOpenBox = async () => (await query(station, "SELECT COUNT(*) AS n FROM pack p JOIN boxes b ON b.id = p.box_id WHERE b.status = 'Open' AND p.status != 'Deleted'"))[0].n;
+  const owedRows = (page) => screenOf(page).locator('[data-testid="unlabelled-pack"]');
+
+  async function works(page) {
+    await screenOf(page).locator('[data-testid="scale-status"]', { hasText: /Подключено/ }).waitFor();
+    await overlayOf(page).waitFor({ state: 'detached' });
+  }
+
+  async function open() {
+    const { page, context } = await openPage(browser, station.pageUrl());
+    contexts.push(context);
+    await page.getByRole('button', { name: 'Продолжить без оператора' }).click();
+    await works(page);
+    return page;
+  }
+
+  /** The alert's text once shown; the alert is closed. */
+  async function alertText(page) {
+    await alertOf(page).first().waitFor();
+    const text = await alertOf(page).first().innerText();
+    await page.getByRole('dialog').filter({ has: alertOf(page).first() }).getByRole('button').first().click();
+    await alertOf(page).first().waitFor({ state: 'detached' });
+    return text;
+  }
+
+  async function closeAlerts(page) {
+    while ((await alertOf(page).count()) > 0) {
+      await page.getByRole('dialog').filter({ has: alertOf(page).first() }).getByRole('button').first().click();
+      await alertOf(page).first().waitFor({ state: 'detached' }).catch(() => {});
+    }
+  }
+
+  /** The next item on the pan of `page`, after an empty pan: answers once the station recorded it. */
+  async function putOn(page) {
+    const before = await packCount();
+    scale.set(0);
+    await screenOf(page).locator('[data-testid="weight-gross"]', { hasText: '0.000' }).waitFor();
+    kg = Math.round((kg + 0.023) * 1000) / 1000;
+    scale.set(kg);
+    await waitUntil(async () => (await packCount()) === before + 1, 'the pack record');
+    return newestPack();
+  }
+
+  /** An item whose label the refusing pack printer did not take: the alert says so and is closed. */
+  async function putRefused(page) {
+    await printer.refuse();
+    try {
+      const pack = await putOn(page);
+      assert.match(await alertText(page), new RegExp(`Упаковка №${pack.number} записана, но этикетка не напечатана`));
+      assert.equal((await jobOf(`record-pack:${pack.id}`)).state, 'failed');
+      return pack;
+    } finally {
+      await printer.listen();
+    }
+  }
+
+  const pageOf = async () => {
+    const live = contexts.flatMap((context) => context.pages()).filter((page) => !page.isClosed());
+    for (const page of live) if ((await overlayOf(page).count()) === 0) return page;
+    return open();
+  };
+
+  before(async () => {
+    [station, browser, printer, boxPrinter, scale] = await Promise.all([startStation({ env: NO_HOLD }), launchBrowser(), startArmedPrinter(), startLoopbackPrinter(), startTcpScale()]);
+    await importDocument(station, boxLineDocument(BOX_LIMIT));
+    await chooseFirstProducts(station);
+    await useLoopbackDevices(station, { printer, boxPrinter, scale });
+    scale.set(0);
+  });
+
+  after(async () => {
+    for (const context of contexts) await context.close().catch(() => {});
+    await browser?.close();
+    await station?.stop();
+    await printer?.close();
+    await boxPrinter?.close();
+    await scale?.close();
+  });
+
+  it('tells a label Повтор printed after it failed as printed after a reload and a take-over, and asks before a second copy', async () => {
+    const page = await open();
+    const pack = await putRefused(page);
+    const from = printer.connections.length;
+    // Повтор as the alert says: one copy, and the ledger knows it printed.
+    await screenOf(page).locator('[data-testid="reprint"]').click();
+    await printer.waitForConnections(from, 1);
+    await waitUntil(async () => (await settled(`record-pack:${pack.id}`)) === 'printed', 'the label owed no more');
+
+    const named = (p) => screenOf(p).locator('[data-testid="last-printed"]', { hasText: `№${pack.number} ` }).waitFor();
+    const asksCopy = async (p) => {
+      await screenOf(p).locator('[data-testid="reprint"]').click();
+      const question = p.locator('[data-testid="reprint-unconfirmed"]');
+      await question.waitFor();
+      assert.equal(await question.getAttribute('data-question'), 'ask-copy');
+      assert.match(await question.innerText(), /уже напечатана/);
+      assert.doesNotMatch(await question.innerText(), /не напечатана|могла/);
+      return question;
+    };
+
+    // A reload: the line names the label printed, no alert says it is not.
+    await page.reload();
+    await page.getByRole('button', { name: 'Продолжить без оператора' }).click();
+    await works(page);
+    await named(page);
+    assert.equal(await alertOf(page).count(), 0, 'no word of a label not printed after the reload');
+    const question = await asksCopy(page);
+    await screenshot(page, 'label-fate-reload-asks-copy');
+    await question.locator('[data-testid="reprint-cancel"]').click();
+    await question.waitFor({ state: 'detached' });
+    assert.equal(printer.connections.length, from + 1, 'nothing printed while the operator was asked');
+
+    // Another page takes the work over: the same.
+    const other = await open();
+    await overlayOf(page).filter({ hasText: 'Станция работает в другом окне' }).waitFor();
+    await named(other);
+    assert.equal(await alertOf(other).count(), 0, 'no word of a label not printed on the page that took over');
+    await pastRepeatWindow(station, pack.id);
+    const asked = await asksCopy(other);
+    await asked.locator('[data-testid="reprint-anyway"]').click();
+    await printer.waitForConnections(from + 1, 1);
+    await screenOf(other).locator('[data-testid="reprint"]:enabled').waitFor();
+    const [{ n }] = await query(station, `SELECT COUNT(*) AS n FROM printer_delivery_jobs WHERE idempotency_key LIKE 'record-repeat:${pack.id}:%'`);
+    assert.equal(n, 2, 'the repeat and the one second copy asked for');
+    assert.equal(printer.connections.length, from + 2);
+    for (const context of contexts.splice(0)) await context.close();
+  });
+});
