@@ -164,4 +164,40 @@ describe("the words about a label's fate", () => {
     assert.equal(printer.connections.length, from + 2);
     for (const context of contexts.splice(0)) await context.close();
   });
+
+  it('asks in words before the print queue cancels an owed label, and keeps it owed and listed until so declined', async () => {
+    const page = await pageOf();
+    await closeAlerts(page);
+    const pack = await putRefused(page);
+    const key = `record-pack:${pack.id}`;
+    const row = owedRows(page).filter({ hasText: `№${pack.number} ·` });
+    await row.waitFor();
+    const from = printer.connections.length;
+    const { job_id: jobId } = await jobOf(key);
+    await page.click('[data-tab-id="printQueue"]');
+    const card = page.locator(`[data-page="printQueue"] [data-job-id="${jobId}"]`);
+    await card.locator('[data-action="cancel"]').click();
+    const question = page.locator('[data-testid="cancel-owed"]');
+    await question.waitFor();
+    const text = await question.innerText();
+    assert.match(text, /останется без этикетки/);
+    assert.match(text, new RegExp(`Упаковка №${pack.number} · `));
+    await screenshot(page, 'label-fate-queue-cancel-asks');
+    await question.locator('[data-action="cancel-back"]').click();
+    await question.waitFor({ state: 'detached' });
+    assert.equal((await jobOf(key)).state, 'failed', 'the job stays as it was');
+    assert.equal(await settled(key), null, 'the label stays owed');
+    await page.click('[data-tab-id="weighing"]');
+    await row.waitFor();
+
+    // Declined in words: the item stays without a label, and off the list.
+    await page.click('[data-tab-id="printQueue"]');
+    await card.locator('[data-action="cancel"]').click();
+    await question.locator('[data-action="cancel-decline"]').click();
+    await waitUntil(async () => (await jobOf(key)).state === 'cancelled', 'the job cancelled');
+    assert.equal(await settled(key), 'declined');
+    await page.click('[data-tab-id="weighing"]');
+    await row.waitFor({ state: 'detached' });
+    assert.equal(printer.connections.length, from, 'no label printed');
+  });
 });

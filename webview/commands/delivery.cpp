@@ -302,12 +302,58 @@ shell::CommandResult retry_durable(Call& call) {
         printer::retry_and_dispatch(**printers, station_sink(call.app()), *job_id));
 }
 
+struct CancelPayload {
+    std::string job_id;
+    bool decline_label = false;
+};
+
+common::Result<CancelPayload> read_cancel_payload(const json::Json& value) {
+    static constexpr std::array<std::string_view, 2> kFields{"jobId", "declineLabel"};
+    PayloadReader in(value, kFields);
+    if (auto s = in.check_shape(); !s) return std::unexpected(s.error());
+    auto job_id = in.required_string("jobId");
+    if (!job_id) return std::unexpected(job_id.error());
+    CancelPayload payload{std::move(*job_id)};
+    if (const json::Json* decline = in.member("declineLabel"); decline && !decline->is_null()) {
+        if (!decline->is_boolean())
+            return common::fail(type_mismatch(*decline, "a boolean") + " for field `declineLabel`");
+        payload.decline_label = decline->get<bool>();
+    }
+    return payload;
+}
+
+// The operator declined the label of the job `job_id` in words (the queue asked whether its
+// item stays without a label): its owed label is settled before the job is cancelled, so no
+// moment leaves the label owed behind a cancelled job. Answers whether an owed label was of it.
+common::Result<bool> decline_label_of_job(Call& call, PrinterTransportState& printers,
+                                          const std::string& job_id) {
+    auto job = printer::durable::load_job(printers.store(), job_id);
+    if (!job) return std::unexpected(job.error());
+    const auto& key = job->config.job_idempotency_key;
+    if (!key || !operational::names_item_label(*key)) return false;
+    auto db = call.state<operational::SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    if (auto declined = operational::decline_label(**db, *key); !declined)
+        return std::unexpected(declined.error());
+    return true;
+}
+
+// {"jobId", "declineLabel"?}: a job off the station's queue. Cancelling a job alone never settles
+// the label it carries: an item's owed label is settled only with "declineLabel": true, which
+// the page sends once the operator answered that the item stays without a label.
 Reply cancel_durable(Call& call) {
     auto printers = call.state<PrinterTransportState>("printer");
     if (!printers) return std::unexpected(printers.error());
-    auto job_id = call.record<std::string>("DurableJobPayload", read_job_id);
-    if (!job_id) return std::unexpected(job_id.error());
-    auto job = printer::durable::cancel_job((*printers)->store(), *job_id);
+    auto payload = call.record<CancelPayload>("DurableJobPayload", read_cancel_payload);
+    if (!payload) return std::unexpected(payload.error());
+    bool declined = false;
+    if (payload->decline_label) {
+        auto done = decline_label_of_job(call, **printers, payload->job_id);
+        if (!done) return std::unexpected(done.error());
+        declined = *done;
+    }
+    auto job = printer::durable::cancel_job((*printers)->store(), payload->job_id);
+    if (declined) call.app().emit("unlabelled-packs-changed", nullptr);
     if (!job) return std::unexpected(job.error());
     printer::emit_durable_job_update(*station_sink(call.app()), job->job_id,
                                      printer::durable::JobState::Cancelled, job->last_error);
@@ -357,6 +403,14 @@ Reply durable_jobs(Call& call) {
         if (pack && db && job.state != "accepted") {
             if (auto later = operational::later_pack_label(**db, job.job_id); later && *later)
                 row["labelledBy"] = **later;
+        }
+        // An item's own label the station still owes: the queue asks before its cancel leaves
+        // the item without a label. One the ledger cannot be read for is asked about too.
+        if (job.idempotency_key && operational::names_item_label(*job.idempotency_key) && db &&
+            !row.contains("labelledBy") &&
+            (job.state == "queued" || job.state == "failed" || job.state == "uncertain")) {
+            auto due = operational::due_label(**db, *job.idempotency_key);
+            if (!due || (*due && !(*due)->settled)) row["owedLabel"] = true;
         }
         list.push_back(std::move(row));
     }

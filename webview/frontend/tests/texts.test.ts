@@ -69,8 +69,9 @@ describe('text table', () => {
     // packs, a stopped station's, not printed, the list's title and heading), a label that may
     // be on paper (a pack's, a box's, the question and its button), one printed by itself, one
     // on its way, and a last label named as not printed or not confirmed; the question before a
-    // second copy of a label printed after it was told unprinted (title, text).
-    expect(ruKeys).toHaveLength(634);
+    // second copy of a label printed after it was told unprinted (title, text), and the queue's
+    // question before it cancels an owed label (title, text, button).
+    expect(ruKeys).toHaveLength(637);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

@@ -23,7 +23,8 @@ export interface DesktopCommands {
   printerDurableSummary(): Promise<unknown>;
   printerDurableJobs(options?: { state?: DurableState; limit?: number }): Promise<unknown>;
   printerRetryDurable(jobId: string): Promise<unknown>;
-  printerCancelDurable(jobId: string): Promise<unknown>;
+  /** `declineLabel`: the operator said the job's item stays without a label; its owed label is settled. */
+  printerCancelDurable(jobId: string, declineLabel?: boolean): Promise<unknown>;
   printerQueryStatus(config: unknown): Promise<unknown>;
   printerWarmupRaw(config: unknown): Promise<unknown>;
   printerPlanBackend(config: unknown, doc: unknown): Promise<unknown>;
@@ -52,7 +53,7 @@ export function createDesktopCommands(transport: ShellTransport): DesktopCommand
     printerDurableJobs: ({ state, limit = 50 } = {}) =>
       withPayload('desktop_printer_durable_jobs', state ? { state, limit } : { limit }),
     printerRetryDurable: (jobId) => withPayload('desktop_printer_retry_durable', { jobId }),
-    printerCancelDurable: (jobId) => withPayload('desktop_printer_cancel_durable', { jobId }),
+    printerCancelDurable: (jobId, declineLabel) => withPayload('desktop_printer_cancel_durable', declineLabel ? { jobId, declineLabel } : { jobId }),
     printerQueryStatus: (config) => withPayload('desktop_printer_query_status', config),
     printerWarmupRaw: (config) => withPayload('desktop_printer_warmup_raw', config),
     printerPlanBackend: (config, doc) => withPayload('desktop_printer_plan_backend', { config, doc }),

@@ -59,6 +59,8 @@ export default function PrintQueuePage() {
   // Read at the press: a second tap before the page drew the first one's busy state is no second retry.
   const working = useRef(false);
   const [confirmJob, setConfirmJob] = useState<QueueJob | null>(null);
+  // The owed label whose cancel the operator is asked about: the item stays without a label.
+  const [cancelJob, setCancelJob] = useState<QueueJob | null>(null);
   const [checking, setChecking] = useState(false);
   const [configs, setConfigs] = useState<Partial<Record<PrinterRole, PrinterConfig>>>({});
   const [reports, setReports] = useState<Partial<Record<PrinterRole, PrinterStatusReport>>>({});
@@ -182,14 +184,15 @@ export default function PrintQueuePage() {
     }
   };
 
-  const cancel = async (job: QueueJob) => {
+  const cancel = async (job: QueueJob, declineLabel = false) => {
     if (working.current) return;
     working.current = true;
     setBusyJob(job.jobId);
     setBanner(null);
     setNotice(null);
+    setCancelJob(null);
     try {
-      await desktopCommands().printerCancelDurable(job.jobId);
+      await desktopCommands().printerCancelDurable(job.jobId, declineLabel);
       // The cancel takes the job off the station's queue; a label the printer took stays there.
       if (cancelLeavesLabelInPrinter(job)) {
         const caption = packCaption(job, t);
@@ -368,7 +371,7 @@ export default function PrintQueuePage() {
                           type="button"
                           data-action="cancel"
                           disabled={busyJob === job.jobId}
-                          onClick={() => void cancel(job)}
+                          onClick={() => (job.owedLabel ? setCancelJob(job) : void cancel(job))}
                           className="flex min-h-11 items-center gap-1 text-red-600"
                         >
                           <XCircle size={16} /> {t('queue.cancel')}
@@ -407,6 +410,31 @@ export default function PrintQueuePage() {
           })}
         </div>
       </section>
+      {cancelJob && (
+        <Modal layer={300} labelledBy="cancel-owed-title" className="w-full max-w-md p-6">
+          <div data-testid="cancel-owed">
+            <WarningTitle id="cancel-owed-title">{t('queue.cancelOwedTitle')}</WarningTitle>
+            <p className="mb-2 text-neutral-600 dark:text-neutral-300">{t('queue.cancelOwedText')}</p>
+            <p data-testid="cancel-subject" className={`mb-4 text-sm ${packCaption(cancelJob, t) === null ? 'font-mono' : 'font-semibold'}`}>
+              {packCaption(cancelJob, t) ?? `${cancelJob.printerName} · ${shortJobId(cancelJob.jobId)}`}
+            </p>
+            <div className="flex gap-2">
+              <button type="button" data-action="cancel-back" className="min-h-12 flex-1 px-2 leading-tight" onClick={() => setCancelJob(null)}>
+                {t('queue.close')}
+              </button>
+              <button
+                type="button"
+                data-action="cancel-decline"
+                disabled={busyJob === cancelJob.jobId}
+                className="min-h-12 flex-1 !bg-red-700 px-2 font-semibold leading-tight text-white"
+                onClick={() => void cancel(cancelJob, true)}
+              >
+                {t('queue.cancelOwedConfirm')}
+              </button>
+            </div>
+          </div>
+        </Modal>
+      )}
       {confirmJob && (
         <Modal layer={300} labelledBy="retry-title" className="w-full max-w-md p-6">
           <WarningTitle id="retry-title">{t(confirmAsks === 'held' ? 'ws.reprintHeldTitle' : 'queue.retryUncertainTitle')}</WarningTitle>

@@ -51,6 +51,11 @@ export interface QueueJob {
   pack?: { number: string; productName: string; netWeightKg: number };
   /** The later job that has since printed this pack's label: this one is done by it. */
   labelledBy?: string;
+  /**
+   * The job carries an item's own label the station still owes: cancelling it leaves the item
+   * without a label, which the operator is asked about first.
+   */
+  owedLabel?: boolean;
 }
 
 /** A pack label that did not print while a later one of its pack did: done, never sent again. */
