@@ -94,9 +94,17 @@ describe("the words about a label's fate", () => {
     }
   }
 
+  /** The working page on its weighing screen, a new one when none works. */
   const pageOf = async () => {
     const live = contexts.flatMap((context) => context.pages()).filter((page) => !page.isClosed());
-    for (const page of live) if ((await overlayOf(page).count()) === 0) return page;
+    for (const page of live) {
+      if ((await overlayOf(page).count()) > 0) continue;
+      await closeAlerts(page);
+      await page.keyboard.press('Escape');
+      await page.click('[data-tab-id="weighing"]');
+      await works(page);
+      return page;
+    }
     return open();
   };
 
@@ -200,4 +208,43 @@ describe("the words about a label's fate", () => {
     await row.waitFor({ state: 'detached' });
     assert.equal(printer.connections.length, from, 'no label printed');
   });
+
+  it('tells an owed label printed into a paused printer as held in the alert and on the list alike, and once the printer is ready as one that should have come out', async () => {
+    const page = await pageOf();
+    await closeAlerts(page);
+    const pack = await putRefused(page);
+    const key = `record-pack:${pack.id}`;
+    const row = owedRows(page).filter({ hasText: `№${pack.number} ·` });
+    await row.waitFor();
+    // The printer is back, paused, and the station knows from asking it that it answers.
+    printer.answerStatus(ZPL_PAUSED_STATUS);
+    const status = await command(station, 'desktop_printer_query_status', { payload: zplPrinter('pack', 'Pack printer', printer.port) });
+    assert.equal(status.supportsBidirectionalStatus, true, JSON.stringify(status));
+    let told;
+    try {
+      await row.getByRole('button', { name: 'Печать' }).click();
+      told = await alertText(page);
+    } catch (error) {
+      printer.answerStatus(ZPL_READY_STATUS);
+      throw error;
+    }
+    assert.match(told, /Принтер на паузе\. Этикетка ждёт в принтере и напечатается, когда принтер будет готов/);
+    assert.doesNotMatch(told, /могла быть напечатана|не напечатана|не отправлена/);
+    assert.equal((await jobOf(key)).state, 'uncertain');
+    const reason = row.locator('[data-testid="unlabelled-pack-reason"]');
+    await reason.filter({ hasText: `Принтер на паузе: этикетка упаковки №${pack.number} ждёт в принтере` }).waitFor();
+    assert.doesNotMatch(await row.innerText(), /могла быть напечатана|не отправлена на принтер|не напечатана/);
+    await screenshot(page, 'label-fate-owed-held');
+
+    // The printer is ready again and lets the label out: the chip's poll hears it, and the list
+    // says the label should have come out.
+    printer.answerStatus(ZPL_READY_STATUS);
+    await reason.filter({ hasText: `Принтер держал этикетку упаковки №${pack.number} и теперь готов: она должна была напечататься` }).waitFor();
+    assert.doesNotMatch(await row.innerText(), /могла быть напечатана|не отправлена на принтер/);
+    await screenshot(page, 'label-fate-owed-released');
+    // Looked at the printer: the label is there, the operator takes it off the list.
+    await row.getByRole('button', { name: 'Убрать' }).click();
+    await row.waitFor({ state: 'detached' });
+  });
+
 });

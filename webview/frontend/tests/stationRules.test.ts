@@ -677,6 +677,9 @@ describe('packs without a label after a restart', () => {
       ['a barcode value', { label_refusal: content, label_failure: null }, undefined, { kind: 'content', stored: content }],
       ['its page did not send it', { label_refusal: null, label_failure: null, label_unsent: 'not-sent' }, undefined, { kind: 'not-sent', stored: null }],
       ['its job may be on paper', { label_refusal: null, label_failure: null, label_uncertain: 'DELIVERY_UNCERTAIN: no answer' }, undefined, { kind: 'uncertain', stored: null }],
+      // A print that went out after a cause was stored is told by what became of it.
+      ['held after a failure the page noted', { label_refusal: 'connection refused', label_failure: null, label_uncertain: 'the printer is paused: the label will print when it is ready' }, undefined, { kind: 'uncertain', stored: null }],
+      ['may be on paper after a template fixed', { label_refusal: template, label_failure: null, label_uncertain: 'DELIVERY_UNCERTAIN: no answer' }, undefined, { kind: 'uncertain', stored: null }],
     ];
     expect(unsentReasonKey({ ...pack, label_unsent: 'not-sent' } as UnlabelledPack)).toBe('ws.unlabelled.notSentReason');
     expect(unsentReasonKey({ ...pack, kind: 'box', label_unsent: 'not-sent' } as UnlabelledPack)).toBe('ws.unlabelled.boxNotSentReason');

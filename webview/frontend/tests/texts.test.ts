@@ -70,8 +70,10 @@ describe('text table', () => {
     // be on paper (a pack's, a box's, the question and its button), one printed by itself, one
     // on its way, and a last label named as not printed or not confirmed; the question before a
     // second copy of a label printed after it was told unprinted (title, text), and the queue's
-    // question before it cancels an owed label (title, text, button).
-    expect(ruKeys).toHaveLength(637);
+    // question before it cancels an owed label (title, text, button); a label its printer holds
+    // on the list of owed labels (a pack's, a box's, the question before a copy) and one it let
+    // out since.
+    expect(ruKeys).toHaveLength(641);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

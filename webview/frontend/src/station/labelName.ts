@@ -29,6 +29,28 @@ export function labelName(label: Pick<LastLabel, 'kind' | 'packId' | 'data'>, t:
   });
 }
 
+// The print store keeps the printer's own answer behind a label it holds as the job's last error:
+// a printer that read the label and is stopped answers "the printer is paused: the label will
+// print when it is ready" (out of paper, open, …). Such a label lies in the printer and comes out
+// once it is ready again: it is held, not "may be on paper".
+const HELD_ANSWERS: ReadonlyArray<[string, string]> = [
+  ['paused', 'paused'],
+  ['out of paper', 'paper_out'],
+  ['open', 'head_open'],
+  ['out of ribbon', 'ribbon_out'],
+  ['jammed', 'paper_jam'],
+  ['in an error state', 'error'],
+  ['busy with a full buffer', 'buffer_full'],
+];
+
+/** Why the printer holds the label whose job stored `lastError` ('paused', 'paper_out', …), or null. */
+export function heldInStoredError(lastError: unknown): string | null {
+  if (typeof lastError !== 'string') return null;
+  const answer = /^the printer is (.+): the label will print when it is ready$/.exec(lastError.trim());
+  if (!answer) return null;
+  return HELD_ANSWERS.find(([text]) => text === answer[1])?.[1] ?? null;
+}
+
 /** "Принтер на паузе": why the printer holds a label, in the page's language. */
 export function holdText(held: string, t: Translate): string {
   return t(`ws.hold.${held}`);

@@ -83,10 +83,12 @@ export type UnlabelledKind = 'template' | 'content' | 'not-sent' | 'uncertain' |
 
 /**
  * The label's reason and its kind: `known` (what its last print from the list answered) first,
- * then a refused template, the failed job's own cause, the cause the page stored, a job that may
- * be on paper; none at all is a station that stopped before the label was queued.
+ * then its newest job that may be on paper (it went out after any cause stored before it), a
+ * refused template, the failed job's own cause, the cause the page stored; none at all is a
+ * station that stopped before the label was queued.
  */
 export function unlabelledReason(pack: UnlabelledPack, known?: string): { kind: UnlabelledKind; stored: string | null } {
+  if (known === undefined && typeof pack.label_uncertain === 'string') return { kind: 'uncertain', stored: null };
   const refusal = pack.label_refusal ?? null;
   const stored = known ?? (refusal !== null && isTemplateCause(refusal) ? refusal : (pack.label_failure ?? refusal));
   if (stored === null && typeof pack.label_uncertain === 'string') return { kind: 'uncertain', stored: null };

@@ -1,6 +1,7 @@
 // Rules of the print queue monitor: state groups, filters, display forms and card colours.
 
 import type { DurableState } from '../../bridge/desktopCommands';
+import { heldInStoredError } from '../../station/labelName';
 import { heldByQueue } from '../../station/labelReason';
 import { isConfigured, PRINTER_ROLES, type PrinterConfig, type PrinterRole } from '../../shared/printerRoles';
 import { CAPABILITY_STATUS_KEYS } from '../settings/printerProfiles';
@@ -161,26 +162,9 @@ export function packCaption(job: QueueJob, t: Translate): string | null {
   return t('queue.packLabel', { num: pack.number, product: pack.productName || '—', weight });
 }
 
-// The queue keeps the printer's own answer behind the label as the job's last error: a printer
-// that read the label and is stopped answers "the printer is paused: the label will print when
-// it is ready" (out of paper, open). Such a label lies in the printer and comes out once it is
-// ready again: it is held, not "may be on paper".
-const HELD_ANSWERS: ReadonlyArray<[string, string]> = [
-  ['paused', 'paused'],
-  ['out of paper', 'paper_out'],
-  ['open', 'head_open'],
-  ['out of ribbon', 'ribbon_out'],
-  ['jammed', 'paper_jam'],
-  ['in an error state', 'error'],
-  ['busy with a full buffer', 'buffer_full'],
-];
-
 /** Why the printer holds the job's label ('paused', 'paper_out', 'head_open', …), or null. */
 export function heldReason(job: Pick<QueueJob, 'state' | 'lastError'>): string | null {
-  if (job.state !== 'uncertain' || typeof job.lastError !== 'string') return null;
-  const answer = /^the printer is (.+): the label will print when it is ready$/.exec(job.lastError.trim());
-  if (!answer) return null;
-  return HELD_ANSWERS.find(([text]) => text === answer[1])?.[1] ?? null;
+  return job.state === 'uncertain' ? heldInStoredError(job.lastError) : null;
 }
 
 /**

@@ -9,6 +9,7 @@ import { AlertTriangle } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { desktopBridge } from '../../bridge/pageShell';
 import { boxLabelKey } from '../boxClose';
+import { heldInStoredError, holdText, isHold } from '../labelName';
 import { labelTemplateCause, shownLabelReason } from '../labelReason';
 import { loadProductLabels } from '../productLabels';
 import type { LastLabel, StationProduct, StationSnapshot } from '../stationTypes';
@@ -25,6 +26,7 @@ import {
   unsentReasonKey,
 } from '../unlabelledPacks';
 import { printerNotSetUpText } from '../stationActions';
+import { heldChip } from '../usePrinterState';
 import { errorMessage, type Station } from '../useStation';
 
 /** The product of an owed label: one of the screen's, else any the station lists (another screen's). */
@@ -41,7 +43,7 @@ async function productOf(s: Station, id: number): Promise<StationProduct | null>
 
 const keyOf = (row: UnlabelledPack) => row.label_key ?? (isBoxRow(row) ? boxLabelKey(row.id) : `record-pack:${row.id}`);
 
-type Printed = { outcome?: string; reason?: string; refused?: boolean };
+type Printed = { outcome?: string; reason?: string; refused?: boolean; held?: string };
 
 export function UnlabelledPacksNotice({ s }: { s: Station }) {
   const [packs, setPacks] = useState<UnlabelledPack[]>([]);
@@ -72,8 +74,16 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
 
   const name = (row: UnlabelledPack) => (isBoxRow(row) ? s.t('ws.labelName.box', { num: row.number, product: row.product_name ?? '—' }) : s.t('ws.labelName.pack', { num: row.number, product: row.product_name ?? '—' }));
   const done = (row: UnlabelledPack) => setPacks((list) => list.filter((p) => keyOf(p) !== keyOf(row)));
+  // A label that may be on paper is listed as the station's job says it (uncertain, or held by its
+  // printer), one truth for the alert and the list: only the cause of one that did not go out is
+  // kept here, until a later print of it went out.
+  const know = (row: UnlabelledPack, error: string | null) =>
+    setReasons((known) => {
+      const { [keyOf(row)]: _earlier, ...others } = known;
+      return error === null ? others : { ...others, [keyOf(row)]: error };
+    });
   const failed = (row: UnlabelledPack, error: string, outcome: 'failed' | 'uncertain' = 'failed') => {
-    setReasons((known) => ({ ...known, [keyOf(row)]: error }));
+    know(row, outcome === 'failed' ? error : null);
     const shown = shownLabelReason(error, s.t);
     const text = outcome === 'uncertain' ? s.t(isBoxRow(row) ? 'ws.unlabelled.boxUncertainReason' : 'ws.unlabelled.uncertainReason', { num: row.number }) : s.t(isBoxRow(row) ? 'ws.unlabelled.boxPrintFailed' : 'ws.unlabelled.printFailed', { num: row.number, error: shown.text });
     latest.current.setAlert({ subject: name(row), text, cause: shown.cause });
@@ -124,6 +134,14 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
     }
     // A label another print has on its way is that print's to tell.
     if (byItself && printed.outcome === 'uncertain' && /DURABLE_JOB_IN_PROGRESS/.test(printed.reason ?? '')) return;
+    if (printed.outcome === 'uncertain' && isHold(printed.held)) {
+      // The printer has it and holds it: it prints once the printer is ready, as the list says
+      // too. The pack printer's chip shows the stop, and is asked again until it is ready.
+      know(row, null);
+      if (!isBoxRow(row)) st.setPrinterStatus(heldChip(printed.held));
+      st.setAlert({ subject: name(row), text: st.t('ws.labelHeld', { hold: holdText(printed.held, st.t) }) });
+      return;
+    }
     const templateId = isBoxRow(row) ? product?.templates_box_label : product?.templates_pack_label;
     const cause = printed.refused ? labelTemplateCause(templateId, product?.name, printed.reason ?? '') : printed.reason || st.t('ws.printerStatus.unreachable');
     failed(row, cause, printed.outcome === 'uncertain' ? 'uncertain' : 'failed');
@@ -212,6 +230,10 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
           const reason = stored !== null ? shownLabelReason(stored, s.t) : null;
           const unsent = stored === null ? unsentReasonKey(row) : null;
           const uncertain = stored === null && kind === 'uncertain';
+          // A label its printer holds comes out once the printer is ready; the pack printer's chip
+          // reading ready since says it should have come out.
+          const held = uncertain ? heldInStoredError(row.label_uncertain) : null;
+          const released = held !== null && !box && s.printerStatus === 'ready';
           // Beside labels of other reasons, a stopped station's says so itself.
           const stopped = stored === null && unsent === null && !uncertain && heading !== 'ws.unlabelled.text';
           const reasonLine = (text: string, cause?: string) => (
@@ -233,7 +255,7 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
               {asking === key ? (
                 <>
                   <button type="button" disabled={busy !== null} onClick={() => act(row, printCopy)} className="h-10 !bg-amber-600 px-4 font-semibold text-white short:h-9 disabled:opacity-50">
-                    {s.t('ws.unlabelled.printCopy')}
+                    {s.t(held !== null && !released ? 'ws.reprintHeldConfirm' : 'ws.unlabelled.printCopy')}
                   </button>
                   <button type="button" onClick={() => setAsking(null)} className="h-10 px-4 short:h-9">
                     {s.t('ws.cancel')}
@@ -249,10 +271,12 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
                   </button>
                 </>
               )}
-              {asking === key && reasonLine(s.t('ws.unlabelled.printCopyQuestion'))}
+              {asking === key && reasonLine(s.t(held !== null && !released ? 'ws.unlabelled.heldCopyQuestion' : 'ws.unlabelled.printCopyQuestion'))}
               {stopped && reasonLine(s.t(box ? 'ws.unlabelled.boxStoppedReason' : 'ws.unlabelled.stoppedReason', { num: row.number }))}
               {unsent && reasonLine(s.t(unsent, { num: row.number }))}
-              {uncertain && asking !== key && reasonLine(s.t(box ? 'ws.unlabelled.boxUncertainReason' : 'ws.unlabelled.uncertainReason', { num: row.number }), row.label_uncertain || undefined)}
+              {uncertain && asking !== key && held === null && reasonLine(s.t(box ? 'ws.unlabelled.boxUncertainReason' : 'ws.unlabelled.uncertainReason', { num: row.number }), row.label_uncertain || undefined)}
+              {asking !== key && released && reasonLine(s.t('ws.unlabelled.releasedReason', { num: row.number }))}
+              {asking !== key && held !== null && !released && reasonLine(s.t(box ? 'ws.unlabelled.boxHeldReason' : 'ws.unlabelled.heldReason', { num: row.number, hold: holdText(held, s.t) }))}
               {reason && reasonLine(s.t(box ? 'ws.unlabelled.boxPrintFailed' : 'ws.unlabelled.printFailed', { num: row.number, error: reason.text }), reason.cause !== reason.text ? reason.cause : undefined)}
             </li>
           );
