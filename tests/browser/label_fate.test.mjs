@@ -247,4 +247,48 @@ describe("the words about a label's fate", () => {
     await row.waitFor({ state: 'detached' });
   });
 
+  it('lists a box closed with no box printer set with that cause, after a reload too', async () => {
+    await command(station, 'desktop_save_printer_config', {
+      payload: {
+        packPrinter: zplPrinter('pack', 'Pack printer', printer.port),
+        boxPrinter: { id: 'box', name: 'Box printer', active: false, connection: 'tcp', protocol: 'zpl', ip: '', port: 9100 },
+        autoPrintOnStable: true,
+        serverIp: '',
+        language: 'ru',
+      },
+    });
+    for (const context of contexts.splice(0)) await context.close();
+    const page = await open();
+    while ((await inOpenBox()) !== BOX_LIMIT - 1) {
+      const pack = await putOn(page);
+      await waitUntil(async () => (await jobOf(`record-pack:${pack.id}`))?.state === 'accepted', `the label of pack ${pack.number} accepted`);
+    }
+    await closeAlerts(page);
+    const pack = await putOn(page);
+    assert.match(await alertText(page), /Принтер для этикетки на короб: принтер не настроен/);
+    const row = owedRows(page).filter({ hasText: `Короб №${pack.box_number} закрыт без этикетки` });
+    const reason = row.locator('[data-testid="unlabelled-pack-reason"]');
+    const causeTold = async () => {
+      await reason.filter({ hasText: `Этикетка короба №${pack.box_number} не напечатана: принтер для этих этикеток не задан в Настройках` }).waitFor();
+      assert.doesNotMatch(await row.innerText(), /окно, закрывшее короб|Подробности/);
+    };
+    await causeTold();
+    await screenshot(page, 'label-fate-box-without-printer');
+    await page.reload();
+    await page.getByRole('button', { name: 'Продолжить без оператора' }).click();
+    await works(page);
+    await causeTold();
+
+    // A box printer set, the box's label prints once from the list, at the box printer.
+    await useLoopbackDevices(station, { printer, boxPrinter, scale });
+    await page.reload();
+    await page.getByRole('button', { name: 'Продолжить без оператора' }).click();
+    await works(page);
+    const before = boxPrinter.jobs.length;
+    await row.getByRole('button', { name: 'Печать' }).click();
+    await row.waitFor({ state: 'detached' });
+    const [label] = await boxPrinter.waitForJobs(before, 1);
+    assert.match(label.toString('latin1'), new RegExp(`BOX ${pack.box_number} `));
+    assert.equal(await settled(`record-box:${pack.box_id}`), 'printed');
+  });
 });

@@ -13,7 +13,7 @@ import { HOLDS, labelName } from '../src/station/labelName';
 import { storedLastLabel } from '../src/station/storedLabel';
 import { CommandRefusedError } from '../src/bridge/shellTransport';
 import { labelTemplateCause } from '../src/station/labelReason';
-import { labelCutShort, labelReasonKey, shownLabelReason, shownRefusal } from '../src/station/labelReason';
+import { labelCutShort, labelReasonKey, NO_PRINTER_CAUSE, shownLabelReason, shownRefusal } from '../src/station/labelReason';
 import { chipStatus, heldChip, isStoppedStatus } from '../src/station/usePrinterState';
 import { printerStarts } from '../src/station/printerStart';
 import { reasonKey } from '../src/pages/printQueue/queueRules';
@@ -1021,6 +1021,11 @@ describe('printer chip and label reasons', () => {
   });
 
   it('tells a pack\'s stored reason in the page language, the raw cause beneath it', () => {
+    // A role that had no printer when the label was due: the page's own cause, its words alone.
+    for (const lang of ['ru', 'en', 'de'] as const) {
+      const text = translate(lang, 'ws.labelReason.noPrinter');
+      expect(shownLabelReason(NO_PRINTER_CAUSE.boxPrinter, (key, values) => translate(lang, key, values)), lang).toEqual({ text, cause: text });
+    }
     const refused = labelTemplateCause(12, 'Филе куриное', 'table t3 takes more drawing than one label may cost');
     const cases: Array<{ stored: string; en: string; cause: string }> = [
       { stored: refused, en: 'label template #12 (product «Филе куриное») cannot be printed', cause: 'table t3 takes more drawing than one label may cost' },

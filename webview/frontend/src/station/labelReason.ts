@@ -10,7 +10,15 @@ export function heldByQueue(cause: string | undefined): boolean {
   return typeof cause === 'string' && QUEUE_HELD.test(cause);
 }
 
+/**
+ * The cause kept with an owed label whose role had no printer set when it was due (a box closed
+ * with no box printer): the page's own words, told in the page's language.
+ */
+export const NO_PRINTER_CAUSE = { packPrinter: 'no pack printer is set up', boxPrinter: 'no box printer is set up' } as const;
+const NO_PRINTER = /^no (?:pack|box) printer is set up$/;
+
 const CAUSES: ReadonlyArray<[RegExp, string]> = [
+  [NO_PRINTER, 'ws.labelReason.noPrinter'],
   [QUEUE_HELD, 'ws.labelReason.queueHeld'],
   // The station knows the label by its item: another print of it (another window's, an earlier
   // one) is on its way, and no second job was made.
@@ -91,7 +99,9 @@ export function shownLabelReason(stored: string, t: (key: string, values?: Recor
     const text = product === undefined ? t(`ws.unlabelled.${kind}Refused`, { id }) : t(`ws.unlabelled.${kind}RefusedOf`, { id, product });
     return { text, cause };
   }
-  return { text: t(labelReasonKey(stored, 'not-sent')), cause: stored };
+  const text = t(labelReasonKey(stored, 'not-sent'));
+  // The page's own cause says nothing more than its words.
+  return { text, cause: NO_PRINTER.test(stored) ? text : stored };
 }
 
 /** A refused template's stored reason as one line in the page's language, its raw cause after it. */

@@ -10,7 +10,7 @@ import { type LastLabel, NO_LABELS, type StationProduct, type StationSnapshot } 
 import { loadProductLabels } from './productLabels';
 import { isObject } from '../shared/json';
 import { holdText, labelKind, labelName } from './labelName';
-import { labelCutShort, labelReasonKey, labelTemplateCause, refusalKind, shownRefusal } from './labelReason';
+import { labelCutShort, labelReasonKey, labelTemplateCause, NO_PRINTER_CAUSE, refusalKind, shownRefusal } from './labelReason';
 import { notePackLabelRefusal } from './unlabelledPacks';
 import { errorMessage, type Station } from './useStation';
 import { heldChip, isStoppedStatus } from './usePrinterState';
@@ -33,6 +33,15 @@ export interface PackOptions {
 /** The operator's text for a role that is not set up: which printer, and where to set it up. */
 export function printerNotSetUpText(s: Pick<Station, 't'>, role: PrinterRole): string {
   return s.t('ws.printerNotSetUp', { printer: s.t(ROLE_TITLE_KEYS[role]) });
+}
+
+/**
+ * A box closed with a label due and no box printer set: the operator is told, and the owed label
+ * keeps that cause, so the list names it (after a restart too) rather than a page that went away.
+ */
+async function boxPrinterMissing(s: Station, boxId: number | string | null): Promise<void> {
+  s.setAlert(printerNotSetUpText(s, 'boxPrinter'));
+  if (boxId !== null) await notePackLabelRefusal(s.invoke, Number(boxId), NO_PRINTER_CAUSE.boxPrinter, 'box');
 }
 
 
@@ -161,7 +170,7 @@ async function labelIfFilled(s: Station, result: PackPrintResult, options: PackO
   if (!result.closedBox) return;
   const snapshot = s.snapshot()!;
   const close = labelClosedBox(snapshot, s.invoke, result.closedBox, s.boxPrinter, Number(s.product?.close_box_counter ?? 0) || 0, options.boxBatch);
-  if (close.printerMissing) s.setAlert(printerNotSetUpText(s, 'boxPrinter'));
+  if (close.printerMissing) await boxPrinterMissing(s, result.closedBox.boxId);
   await reportBoxLabel(s, close);
 }
 
@@ -309,7 +318,7 @@ export async function closeBoxByHand(s: Station, emptyKey = 'ws.emptyBox'): Prom
       s.setAlert(boxNotClosedText(s, boxNumber, close));
       return;
     }
-    if (close.printerMissing) s.setAlert(printerNotSetUpText(s, 'boxPrinter'));
+    if (close.printerMissing) await boxPrinterMissing(s, counters.currentBoxId);
     await reportBoxLabel(s, close);
   } finally {
     release();
@@ -361,7 +370,7 @@ export async function closeBoxElsewhere(s: Station, box: BoxElsewhere): Promise<
       return;
     }
     s.showToast(s.t('ws.boxElsewhere.closed', { num: box.boxNumber }));
-    if (close.printerMissing) s.setAlert(printerNotSetUpText(s, 'boxPrinter'));
+    if (close.printerMissing) await boxPrinterMissing(s, box.boxId);
     await reportBoxLabel(s, close, product);
   } finally {
     release();

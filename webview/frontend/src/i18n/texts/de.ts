@@ -158,6 +158,7 @@ export const de: Record<string, string> = {
   'ws.labelReason.unconfirmed': 'Der Drucker hat die Annahme des Etiketts nicht bestätigt',
   'ws.labelReason.notSent': 'Das Etikett wurde nicht an den Drucker gesendet',
   'ws.labelReason.queueHeld': 'die Druckwarteschlange des Systems hat das Etikett angehalten, es wurde nicht gedruckt',
+  'ws.labelReason.noPrinter': 'Für diese Etiketten ist in den Einstellungen kein Drucker eingerichtet',
   'ws.printerStatus.unknownState': 'Drucker: Zustand unbekannt',
   'ws.printerStatus.checking': 'Drucker: wird geprüft…',
   'ws.printerStatus.paused': 'Drucker: angehalten',

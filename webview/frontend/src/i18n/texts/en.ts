@@ -157,6 +157,7 @@ export const en: Record<string, string> = {
   'ws.labelReason.unconfirmed': 'the printer did not confirm it took the label',
   'ws.labelReason.notSent': 'the label was not sent to the printer',
   'ws.labelReason.queueHeld': 'the system print queue held the label, and it was not printed',
+  'ws.labelReason.noPrinter': 'no printer is set for these labels in Settings',
   'ws.printerStatus.unknownState': 'Printer: state unknown',
   'ws.printerStatus.checking': 'Printer: checking…',
   'ws.printerStatus.paused': 'Printer: paused',

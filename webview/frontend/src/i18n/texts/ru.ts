@@ -158,6 +158,7 @@ export const ru: Record<string, string> = {
   'ws.labelReason.unconfirmed': 'принтер не подтвердил приём этикетки',
   'ws.labelReason.notSent': 'этикетка не отправлена на принтер',
   'ws.labelReason.queueHeld': 'системная очередь печати задержала этикетку, и она не напечатана',
+  'ws.labelReason.noPrinter': 'принтер для этих этикеток не задан в Настройках',
   'ws.printerStatus.unknownState': 'Принтер: состояние неизвестно',
   'ws.printerStatus.checking': 'Принтер: проверка…',
   'ws.printerStatus.paused': 'Принтер: пауза',

@@ -158,6 +158,7 @@ export const uk: Record<string, string> = {
   'ws.labelReason.unconfirmed': 'принтер не підтвердив прийом етикетки',
   'ws.labelReason.notSent': 'етикетку не надіслано на принтер',
   'ws.labelReason.queueHeld': 'системна черга друку затримала етикетку, і її не надруковано',
+  'ws.labelReason.noPrinter': 'принтер для цих етикеток не задано в Налаштуваннях',
   'ws.printerStatus.unknownState': 'Принтер: стан невідомий',
   'ws.printerStatus.checking': 'Принтер: перевірка…',
   'ws.printerStatus.paused': 'Принтер: пауза',

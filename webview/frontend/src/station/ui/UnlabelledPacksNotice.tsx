@@ -10,7 +10,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { desktopBridge } from '../../bridge/pageShell';
 import { boxLabelKey } from '../boxClose';
 import { heldInStoredError, holdText, isHold } from '../labelName';
-import { labelTemplateCause, shownLabelReason } from '../labelReason';
+import { labelTemplateCause, NO_PRINTER_CAUSE, shownLabelReason } from '../labelReason';
 import { loadProductLabels } from '../productLabels';
 import type { LastLabel, StationProduct, StationSnapshot } from '../stationTypes';
 import {
@@ -113,10 +113,14 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
     const request = snapshot ? owedLabelPrint(snapshot, row, { packPrinter: st.packPrinter, boxPrinter: st.boxPrinter }) : null;
     if (!snapshot || !request) {
       // Without the product's label or its printer the label waits on the list, where the
-      // operator is told which is missing when printing it.
-      if (byItself) return;
+      // operator is told which is missing when printing it; a role with no printer is kept as
+      // the label's cause.
       const role = isBoxRow(row) ? 'boxPrinter' : 'packPrinter';
       const docMissing = !snapshot || !(isBoxRow(row) ? snapshot.labels.boxDoc : snapshot.labels.packDoc);
+      if (byItself) {
+        if (!docMissing && row.label_refusal !== NO_PRINTER_CAUSE[role]) await notePackLabelRefusal(st.invoke, row.id, NO_PRINTER_CAUSE[role], isBoxRow(row) ? 'box' : 'pack');
+        return;
+      }
       st.setAlert(docMissing ? { subject: name(row), text: st.t('ws.noLabel') } : printerNotSetUpText(st, role));
       return;
     }
