@@ -291,4 +291,29 @@ describe("the words about a label's fate", () => {
     assert.match(label.toString('latin1'), new RegExp(`BOX ${pack.box_number} `));
     assert.equal(await settled(`record-box:${pack.box_id}`), 'printed');
   });
+
+  it('reads the owed list when it changed, not at every pack', async () => {
+    const PACKS = 2 * BOX_LIMIT;
+    for (const context of contexts.splice(0)) await context.close();
+    let reads = 0;
+    const count = (page) => page.on('request', (request) => request.url().includes('/ipc/desktop_get_unlabelled_packs') && (reads += 1));
+    const { page, context } = await openPage(browser, station.pageUrl(), { prepare: count });
+    contexts.push(context);
+    await page.getByRole('button', { name: 'Продолжить без оператора' }).click();
+    await works(page);
+    // Read as the page opened: what the station owed before it came.
+    await waitUntil(() => reads > 0, 'the owed list read as the page opened');
+    scale.set(0);
+    await screenOf(page).locator('[data-testid="weight-gross"]', { hasText: '0.000' }).waitFor();
+    const opened = reads;
+    for (let i = 0; i < PACKS; i += 1) {
+      const pack = await putOn(page);
+      await waitUntil(async () => (await jobOf(`record-pack:${pack.id}`))?.state === 'accepted', `the label of pack ${pack.number} accepted`);
+    }
+    // Every label printed, every box labelled at its printer; the page's last print has ended.
+    await waitUntil(async () => (await query(station, 'SELECT COUNT(*) AS n FROM due_labels WHERE settled IS NULL'))[0].n === 0, 'every label printed');
+    await screenOf(page).locator('[data-testid="print"][aria-busy="false"]').waitFor();
+    const during = reads - opened;
+    assert.ok(during <= 1, `${during} reads of the owed list for ${PACKS} packs whose labels printed`);
+  });
 });

@@ -20,6 +20,7 @@ const LONGEST = [
   'window.test.mjs',
   'line_takeovers.test.mjs',
   'pan_screens.test.mjs',
+  'label_fate.test.mjs',
   'scale_reading.test.mjs',
   'unlabelled.test.mjs',
   'settings.test.mjs',

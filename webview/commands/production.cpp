@@ -186,7 +186,8 @@ Reply dismiss_pan_lift(Call& call) {
 }
 
 // The owed labels (unlabelled_packs.h), packs and boxes, as the working page lists and prints
-// them.
+// them. Read off the main thread: the list joins every owed label with its item and its newest
+// job, and the line's own calls (a record, a close) are served meanwhile.
 Reply unlabelled_packs(Call& call) {
     auto db = call.state<SharedDatabase>("operational");
     if (!db) return std::unexpected(db.error());
@@ -418,7 +419,8 @@ void register_production(shell::App& app) {
     add_sync(app, "desktop_get_pan_load", pan_load);
     add_sync(app, "desktop_pan_reach", pan_reach);
     add_sync(app, "desktop_dismiss_pan_lift", dismiss_pan_lift);
-    add_sync(app, "desktop_get_unlabelled_packs", unlabelled_packs);
+    add_async(app, "desktop_get_unlabelled_packs",
+              "unlabelled packs task failed: ", unlabelled_packs);
     add_sync(app, "desktop_dismiss_unlabelled_pack", dismiss_unlabelled_pack);
     add_sync(app, "desktop_dismiss_owed_label", dismiss_owed_label);
     add_sync(app, "desktop_note_pack_label_refusal", note_pack_label_refusal);

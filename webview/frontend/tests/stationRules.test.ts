@@ -266,6 +266,7 @@ describe('recording and printing a pack', () => {
       showToast: vi.fn(),
       probed: () => Promise.resolve(),
       store: { refresh: vi.fn() },
+      unlabelledChanged: vi.fn(),
       setLastLabel: vi.fn((next: Record<string, unknown>) => {
         s.lastLabel = next;
       }),
@@ -275,9 +276,11 @@ describe('recording and printing a pack', () => {
     // Unconfirmed: asked first, nothing printed.
     expect(await run()).toBe('ask');
     expect(s.invoke).not.toHaveBeenCalled();
-    // Agreed and accepted: the next Повтор prints at once, without the question.
+    // Agreed and accepted: the next Повтор prints at once, without the question, and the owed
+    // list is read again (the label it printed may be listed).
     expect(await run(true)).toBe(null);
     expect(s.lastLabel.unconfirmed).toBe(false);
+    expect(s.unlabelledChanged).toHaveBeenCalledTimes(1);
     expect(await run()).toBe(null);
     expect(s.invoke.mock.calls).toEqual([
       ['repeat-pack-label', { packId: 77 }],
@@ -341,6 +344,7 @@ describe('recording and printing a pack', () => {
       markPrinted: vi.fn(),
       showToast: vi.fn(),
       probed: () => Promise.resolve(),
+      unlabelledChanged: vi.fn(),
       setLastLabel: vi.fn((next: Record<string, unknown>) => {
         s.lastLabel = next;
       }),
@@ -648,6 +652,60 @@ describe("the page's newest label", () => {
     await Promise.all([first, second]);
     expect(store.get().lastLabel).toMatchObject({ packId: 9 });
     expect(store.get().lastPrinted).toMatchObject({ pack: '000009' });
+  });
+});
+
+describe('reading the owed list', () => {
+  // A page's store following the station's events, which the test sends itself.
+  function followed() {
+    const handlers = new Map<string, (payload: unknown) => void>();
+    const bridge = { on: (event: string, handler: (payload: unknown) => void) => (handlers.set(event, handler), () => undefined) };
+    const store = new StationStore(vi.fn(async () => null) as unknown as Invoke);
+    store.attach(bridge as unknown as Parameters<StationStore['attach']>[0]);
+    const reads = () => store.get().unlabelledRevision;
+    const send = (event: string, payload: unknown) => handlers.get(event)!(payload);
+    return { store, reads, send };
+  }
+
+  it('reads it again when it may have changed, never at a step of a print on its own road', () => {
+    const { store, reads, send } = followed();
+    store.listed(['listed-job']);
+    // A pack and the box it fills, printed on the page's own road: nothing to read.
+    const before = reads();
+    const release = store.ownPrints.hold('record-key');
+    send('production-changed', { change: 'pack-recorded' });
+    for (const state of ['queued', 'sending', 'accepted']) send('printer-durable-job-update', { jobId: 'j-1', state });
+    send('production-changed', { change: 'box-closed' });
+    release();
+    expect(reads()).toBe(before);
+    const cases: Array<[string, string, unknown, number]> = [
+      ['a job failed', 'printer-durable-job-update', { jobId: 'j-2', state: 'failed' }, 1],
+      ['a job that may be on paper', 'printer-durable-job-update', { jobId: 'j-3', state: 'uncertain' }, 1],
+      ['a job cancelled', 'printer-durable-job-update', { jobId: 'j-4', state: 'cancelled' }, 1],
+      ['a listed job accepted', 'printer-durable-job-update', { jobId: 'listed-job', state: 'accepted' }, 1],
+      ['another job accepted', 'printer-durable-job-update', { jobId: 'j-5', state: 'accepted' }, 0],
+      ['a pack deleted', 'production-changed', { change: 'pack-deleted' }, 1],
+      ['a box closed by another caller of the station', 'production-changed', { change: 'box-closed' }, 1],
+    ];
+    for (const [name, event, payload, more] of cases) {
+      const at = reads();
+      send(event, payload);
+      expect(reads() - at, name).toBe(more);
+    }
+  });
+
+  it("waits for the page's own prints to end, and reads once then", () => {
+    const { store, reads, send } = followed();
+    const release = store.ownPrints.hold('record-key');
+    const before = reads();
+    send('printer-durable-job-update', { jobId: 'j-1', state: 'failed' });
+    store.owedMayHaveChanged();
+    expect(reads()).toBe(before);
+    release();
+    expect(reads()).toBe(before + 1);
+    // Nothing waited: the end of a print reads nothing.
+    store.ownPrints.hold('other')();
+    expect(reads()).toBe(before + 1);
   });
 });
 

@@ -15,6 +15,9 @@ export interface OwedKeys {
 export class OwnPrints {
   private readonly held = new Map<string, number>();
 
+  /** `ended` runs each time the last of this page's own prints ended. */
+  constructor(private readonly ended: () => void = () => undefined) {}
+
   /** Holds `key` as this page's own print until the answered function is called (once). */
   hold(key: string): () => void {
     this.held.set(key, (this.held.get(key) ?? 0) + 1);
@@ -25,6 +28,7 @@ export class OwnPrints {
       const left = (this.held.get(key) ?? 1) - 1;
       if (left > 0) this.held.set(key, left);
       else this.held.delete(key);
+      if (this.held.size === 0) this.ended();
     };
   }
 

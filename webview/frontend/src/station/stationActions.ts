@@ -44,7 +44,6 @@ async function boxPrinterMissing(s: Station, boxId: number | string | null): Pro
   if (boxId !== null) await notePackLabelRefusal(s.invoke, Number(boxId), NO_PRINTER_CAUSE.boxPrinter, 'box');
 }
 
-
 /**
  * Tells the operator what became of the pack's label: the badge follows the outcome, and a label
  * that did not print (after its one second attempt) is said so, with the pack number. The page's
@@ -125,18 +124,19 @@ function boxNotClosedText(s: Pick<Station, 't'>, boxNumber: string, close: BoxCl
 
 /**
  * Tells what became of a closed box's label, naming it: printed (the last label), held by the
- * printer, maybe on paper, or not sent.
+ * printer, maybe on paper, or not sent. Answers whether the box owes no label now (it printed,
+ * or the box has none).
  */
-async function reportBoxLabel(s: Station, close: BoxCloseResult, product: StationProduct | null = s.product): Promise<void> {
+async function reportBoxLabel(s: Station, close: BoxCloseResult, product: StationProduct | null = s.product): Promise<boolean> {
   const label = close.lastLabel;
-  if (!label || !close.labelPrint) return;
+  if (!label || !close.labelPrint) return close.printerMissing !== true;
   s.setLastLabel(label);
   const result = await close.labelPrint;
   const subject = labelName(label, s.t);
   const boxNumber = String(label.data.box_number ?? '');
   if (result.outcome === 'sent') {
     s.markPrinted(boxNumber, 'box');
-    return;
+    return true;
   }
   // Повтор prints this box's label now: the line names it, and says it did not print for sure.
   s.markPrinted(boxNumber, 'box', undefined, result.outcome === 'uncertain' ? 'uncertain' : 'failed');
@@ -146,7 +146,7 @@ async function reportBoxLabel(s: Station, close: BoxCloseResult, product: Statio
     const cause = labelTemplateCause(product?.templates_box_label, product?.name, result.reason ?? '');
     s.setLastLabel({ ...label, refused: cause });
     s.setAlert({ subject, text: s.t(refusalKind(cause) === 'content' ? 'ws.boxLabelContentRefused' : 'ws.boxLabelRefused'), cause: shownRefusal(cause, s.t) });
-    return;
+    return false;
   }
   // One the printer may have taken, or holds, is asked about before a repeat; one that never
   // left the station is not.
@@ -154,24 +154,25 @@ async function reportBoxLabel(s: Station, close: BoxCloseResult, product: Statio
   if (result.held) {
     s.setPrinterStatus(heldChip(result.held));
     s.setAlert({ subject, text: s.t('ws.labelHeld', { hold: holdText(result.held, s.t) }) });
-    return;
+    return false;
   }
   const outcome = result.outcome === 'uncertain' ? 'uncertain' : 'failed';
   const text = s.t(outcome === 'failed' ? 'ws.labelFailed' : labelCutShort(result.reason) ? 'ws.labelPartial' : 'ws.labelUncertain');
   s.setAlert(labelNotice(s, subject, text, result.reason, outcome));
+  return false;
 }
 
 /**
  * Labels the box the pack filled: the station closed it in the transaction that recorded the
  * pack, with the box's own packs, and told only the record that filled it; the label carries
- * the count and weight the station closed it with.
+ * the count and weight the station closed it with. Answers whether no box label is owed now.
  */
-async function labelIfFilled(s: Station, result: PackPrintResult, options: PackOptions): Promise<void> {
-  if (!result.closedBox) return;
+async function labelIfFilled(s: Station, result: PackPrintResult, options: PackOptions): Promise<boolean> {
+  if (!result.closedBox) return true;
   const snapshot = s.snapshot()!;
   const close = labelClosedBox(snapshot, s.invoke, result.closedBox, s.boxPrinter, Number(s.product?.close_box_counter ?? 0) || 0, options.boxBatch);
   if (close.printerMissing) await boxPrinterMissing(s, result.closedBox.boxId);
-  await reportBoxLabel(s, close);
+  return reportBoxLabel(s, close);
 }
 
 /**
@@ -226,18 +227,25 @@ export async function printPackAndCount(s: Station, gross: number, options: Pack
   }
   const request: PanRequest = options.pan ?? (options.manual ? 'press' : 'automatic');
   // The labels this record makes owed (its pack's, the box's it fills) are this page's own
-  // print until it ended; the list is read again then, so any of them left unprinted (an answer
-  // lost on its way, a box label that could not go) is printed or listed at once.
+  // print until it ended; unless all of them printed the list is read again then, so any of
+  // them left unprinted (an answer lost on its way, a box label that could not go) is printed or
+  // listed at once.
   const release = s.store.ownPrints.hold(s.recordKeys.keyFor(gross));
+  const press: Press = { owesNothing: false };
   try {
-    return await recordPrintAndCount(s, snapshot, gross, request, options, panTicket);
+    return await recordPrintAndCount(s, snapshot, gross, request, options, panTicket, press);
   } finally {
+    if (!press.owesNothing) s.unlabelledChanged();
     release();
-    s.unlabelledChanged();
   }
 }
 
-async function recordPrintAndCount(s: Station, snapshot: StationSnapshot, gross: number, request: PanRequest, options: PackOptions, panTicket: number | null): Promise<boolean> {
+/** What a press left owed: nothing once the station recorded nothing, or every label of it printed. */
+interface Press {
+  owesNothing: boolean;
+}
+
+async function recordPrintAndCount(s: Station, snapshot: StationSnapshot, gross: number, request: PanRequest, options: PackOptions, panTicket: number | null, press: Press): Promise<boolean> {
   s.setLabelOutcome(null);
   s.setPanNotice(null);
   let result: PackPrintResult;
@@ -251,6 +259,7 @@ async function recordPrintAndCount(s: Station, snapshot: StationSnapshot, gross:
   } catch (error) {
     if (error instanceof ProductChanged) {
       // The page shows the station's product from now on; nothing was recorded, the load waits.
+      press.owesNothing = true;
       if (snapshot.screen) s.store.choose(snapshot.screen, error.chosen);
       s.setAlert(s.t('ws.productChanged'));
       return false;
@@ -258,11 +267,13 @@ async function recordPrintAndCount(s: Station, snapshot: StationSnapshot, gross:
     if (error instanceof BoxElsewhereRefused) {
       // One open box at a time: the operator is asked to close that box here, whichever press
       // or automatic print met it, since nothing of this product records until it is closed.
+      press.owesNothing = true;
       void s.readCounters();
       s.setBoxElsewhere(error.box);
       return false;
     }
     if (error instanceof PanRefused || isNumberTaken(error)) {
+      press.owesNothing = true;
       notRecorded(s, error, options, request, nextPackNumber(snapshot));
       return false;
     }
@@ -278,12 +289,14 @@ async function recordPrintAndCount(s: Station, snapshot: StationSnapshot, gross:
   // The counters are the station's, read again after every record (every page hears of it too).
   const counted = s.readCounters();
   s.setLastLabel(await reportLabel(s, result, options.manual, refusal));
+  const packLabelled = refusal === null && (result.outcome === 'sent' || (await result.retry)?.outcome === 'sent');
   try {
     await options.afterRecord?.(result);
   } catch (error) {
     s.fail(error);
   }
-  await labelIfFilled(s, result, options);
+  const boxLabelled = await labelIfFilled(s, result, options);
+  press.owesNothing = packLabelled && boxLabelled;
   await counted;
   if (result.closedBox) await s.readCounters();
   return true;
@@ -311,6 +324,8 @@ export async function closeBoxByHand(s: Station, emptyKey = 'ws.emptyBox'): Prom
   const boxNumber = counters.currentBoxNumber ?? nextBoxNumber(snapshot, snapshot.labels.boxDoc);
   // The box's label is owed from the close on: this page's own print until it ended.
   const release = counters.currentBoxId === null ? () => undefined : s.store.ownPrints.hold(boxLabelKey(counters.currentBoxId));
+  // Unless its label printed, the list is read again once the close ended.
+  let owesNothing = false;
   try {
     const close = await closeBoxAndLabel(s.invoke, snapshot, { boxId: counters.currentBoxId, boxNumber, labelCount: Number(s.product?.close_box_counter ?? 0) || 0 }, s.boxPrinter);
     void s.readCounters();
@@ -319,10 +334,10 @@ export async function closeBoxByHand(s: Station, emptyKey = 'ws.emptyBox'): Prom
       return;
     }
     if (close.printerMissing) await boxPrinterMissing(s, counters.currentBoxId);
-    await reportBoxLabel(s, close);
+    owesNothing = await reportBoxLabel(s, close);
   } finally {
+    if (!owesNothing) s.unlabelledChanged();
     release();
-    s.unlabelledChanged();
   }
 }
 
@@ -358,6 +373,8 @@ export async function closeBoxElsewhere(s: Station, box: BoxElsewhere): Promise<
   const boxSnapshot = { ...snapshot, product: product ?? snapshot.product, labels, counters, batch };
   // The box's label is owed from the close on: this page's own print until it ended.
   const release = s.store.ownPrints.hold(boxLabelKey(box.boxId));
+  // Unless its label printed, the list is read again once the close ended.
+  let owesNothing = false;
   try {
     const close = await closeBoxAndLabel(s.invoke, boxSnapshot, { boxId: box.boxId, boxNumber: box.boxNumber, labelCount: Number(product?.close_box_counter ?? 0) || 0, batch }, s.boxPrinter);
     void s.readCounters();
@@ -371,10 +388,10 @@ export async function closeBoxElsewhere(s: Station, box: BoxElsewhere): Promise<
     }
     s.showToast(s.t('ws.boxElsewhere.closed', { num: box.boxNumber }));
     if (close.printerMissing) await boxPrinterMissing(s, box.boxId);
-    await reportBoxLabel(s, close, product);
+    owesNothing = await reportBoxLabel(s, close, product);
   } finally {
+    if (!owesNothing) s.unlabelledChanged();
     release();
-    s.unlabelledChanged();
   }
 }
 
@@ -478,6 +495,8 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
     return null;
   }
   if (result.outcome === 'sent') {
+    // A label the list shows as owed may be the one Повтор just printed.
+    s.unlabelledChanged();
     s.setLastLabel({ ...label, unconfirmed: false, held: undefined });
     const kind = labelKind(label);
     s.markPrinted(String(label.data[kind === 'pack' ? 'pack_number' : 'box_number'] ?? ''), kind, label.packId);

@@ -28,7 +28,10 @@ export interface StationView {
   counters: ReadonlyMap<string, Counters>;
   lastLabel: LastLabel | null;
   lastPrinted: LastPrinted | null;
+  /** Changes each time the list of owed labels is to be read again. */
   unlabelledRevision: number;
+  /** Changes each time the last of this page's own prints ended. */
+  printsEnded: number;
   /** The product the station holds for each screen ("weighing", "fixed_weight"); absent: not read yet. */
   choices: ReadonlyMap<string, Id | null>;
   /** The batch the station holds for each screen; absent: not read yet. */
@@ -40,7 +43,7 @@ export interface StationView {
 const key = (productId: unknown) => String(productId ?? '');
 
 export class StationStore {
-  private view: StationView = { counters: new Map(), lastLabel: null, lastPrinted: null, unlabelledRevision: 0, choices: new Map(), batches: new Map(), failedLabel: null };
+  private view: StationView = { counters: new Map(), lastLabel: null, lastPrinted: null, unlabelledRevision: 0, printsEnded: 0, choices: new Map(), batches: new Map(), failedLabel: null };
   private readonly listeners = new Set<() => void>();
   // The pack of the newest label the station named: a label this page keeps (a box label, or
   // its own pack label with what its print said) stays while the station names the same pack.
@@ -61,7 +64,12 @@ export class StationStore {
   // The packs whose labels this page printed: it tells their fate itself, with what its print said.
   private readonly own = new Set<string>();
   /** The owed labels this page prints itself right now: the list's own printing leaves them be. */
-  readonly ownPrints = new OwnPrints();
+  readonly ownPrints = new OwnPrints(() => this.ownPrintsEnded());
+  // The owed list is to be read once this page's own prints have ended: what they leave owed is
+  // known only then, and a read meanwhile would list as owed a label whose print is on its way.
+  private owedReadWaiting = false;
+  // The label jobs the owed list shows now: a job of them accepted takes its label off the list.
+  private listedJobs = new Set<string>();
 
   constructor(private readonly invoke: Invoke) {}
 
@@ -175,7 +183,44 @@ export class StationStore {
     this.set({ lastPrinted: printed });
   }
 
+  /** The owed list is read again now. */
   unlabelledChanged = () => this.set({ unlabelledRevision: this.view.unlabelledRevision + 1 });
+
+  /**
+   * What the station owes may have changed: the list is read again, at once, or once this page's
+   * own prints have ended. The list is read when it may have changed, never at every pack: a
+   * label printed on this page's own road was owed only while its print was on its way.
+   */
+  owedMayHaveChanged = () => {
+    if (this.ownPrints.pending()) this.owedReadWaiting = true;
+    else this.unlabelledChanged();
+  };
+
+  private ownPrintsEnded() {
+    const next: Partial<StationView> = { printsEnded: this.view.printsEnded + 1 };
+    if (this.owedReadWaiting) {
+      this.owedReadWaiting = false;
+      next.unlabelledRevision = this.view.unlabelledRevision + 1;
+    }
+    this.set(next);
+  }
+
+  /** The label jobs the owed list shows, as it was read last. */
+  listed(jobs: Iterable<string>) {
+    this.listedJobs = new Set(jobs);
+  }
+
+  /**
+   * Whether a label job's new state may change the owed list: one that ended without a label
+   * (failed, may be on paper, cancelled) puts its label on it; one the list shows, accepted,
+   * takes its label off. Every other step of a job (queued, sending, accepted on this page's
+   * own road) leaves the list as it is.
+   */
+  private changesOwed(update: unknown): boolean {
+    if (!isObject(update) || typeof update.state !== 'string') return true;
+    if (update.state === 'failed' || update.state === 'uncertain' || update.state === 'cancelled') return true;
+    return update.state === 'accepted' && typeof update.jobId === 'string' && this.listedJobs.has(update.jobId);
+  }
 
   choose(screen: string, product: Id | null) {
     const choices = new Map(this.view.choices);
@@ -190,11 +235,15 @@ export class StationStore {
     this.set({ batches });
   }
 
-  /** Everything the station keeps that a page may have missed: read again, for every product shown. */
-  refresh() {
+  /**
+   * Everything the station keeps that a page may have missed: read again, for every product shown;
+   * the owed list too unless `owed` is false (a record or a close of this page's own print, which
+   * tells what it leaves owed itself once it ended).
+   */
+  refresh({ owed = true }: { owed?: boolean } = {}) {
     for (const productId of this.productsShown.values()) void this.readCounters(productId);
     void this.readLastLabel();
-    this.unlabelledChanged();
+    if (owed) this.owedMayHaveChanged();
   }
 
   private following: DesktopBridge | null = null;
@@ -203,16 +252,23 @@ export class StationStore {
   attach(bridge: DesktopBridge) {
     if (this.following === bridge) return;
     this.following = bridge;
-    bridge.on('production-changed', () => this.refresh());
+    // A record or a close while this page's own print is on its way is that print's, which reads
+    // the owed list itself once it ended if it left anything owed; one from any other caller of
+    // the station is read now, and so is a deletion, which may settle an owed label.
+    bridge.on('production-changed', (payload) => {
+      const change = isObject(payload) ? payload.change : null;
+      const record = change === 'pack-recorded' || change === 'box-closed';
+      this.refresh({ owed: !(record && this.ownPrints.pending()) });
+    });
     bridge.on('station-choice', (payload) => {
       if (!isObject(payload) || typeof payload.screen !== 'string') return;
       const product = payload.product;
       this.choose(payload.screen, typeof product === 'number' || typeof product === 'string' ? product : null);
       if (typeof payload.batch === 'string') this.batchOf(payload.screen, payload.batch);
     });
-    bridge.on('printer-durable-job-update', () => {
+    bridge.on('printer-durable-job-update', (payload) => {
       void this.readLastLabel();
-      this.unlabelledChanged();
+      if (this.changesOwed(payload)) this.owedMayHaveChanged();
     });
   }
 }

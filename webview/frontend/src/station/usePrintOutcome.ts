@@ -47,7 +47,8 @@ export function usePrintOutcome(store: StationStore) {
     lastPrinted: view.lastPrinted,
     markPrinted,
     unlabelledRevision: view.unlabelledRevision,
-    unlabelledChanged: store.unlabelledChanged,
+    unlabelledChanged: store.owedMayHaveChanged,
+    printsEnded: view.printsEnded,
     failedLabel: view.failedLabel,
   };
 }

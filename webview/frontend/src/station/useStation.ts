@@ -55,7 +55,7 @@ export function useStation(options: StationOptions) {
   const { printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow: followPrinters, probed, answersLost, setAnswersLost } = usePrinterState(invoke);
   // What the page shows of the station: one store for every screen, fed by the station.
   const store = useMemo(() => stationStoreOf(invoke), [invoke]);
-  const { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, unlabelledRevision, unlabelledChanged, failedLabel } = usePrintOutcome(store);
+  const { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, unlabelledRevision, unlabelledChanged, printsEnded, failedLabel } = usePrintOutcome(store);
   const { weightText, weight, stable, stableCount, weighed, forgetReading, queryReading, readingsLost, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus: queryScaleStatus, follow: followScale } = useScale(invoke, options, activeRef);
   // Whether a load prints by itself is the station's pan's answer, the same for every page.
   const { pan, lifted: panLifted, queryPan, follow: followPan } = usePanLoad(invoke);
@@ -158,8 +158,8 @@ export function useStation(options: StationOptions) {
     // cause beneath.
     const text = t('ws.printFailed', { num: failedLabel.packNumber });
     setAlert(failedLabel.reason ? { text, reason: t(labelReasonKey(failedLabel.reason, 'failed')), cause: failedLabel.reason } : { text });
-    // unlabelledRevision changes as each print of this page ends: the label is looked at again.
-  }, [failedLabel, active, store, setAlert, t, unlabelledRevision]);
+    // printsEnded changes as the last print of this page ends: the label is looked at again.
+  }, [failedLabel, active, store, setAlert, t, printsEnded]);
 
   // Events.
   useEffect(() => {

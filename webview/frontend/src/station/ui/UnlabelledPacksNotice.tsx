@@ -59,10 +59,28 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
   const latest = useRef(s);
   latest.current = s;
 
+  // One read at a time: a read asked for while one is on its way is made once that one is in, so
+  // a burst of reasons to read costs two reads at most, and no answer older than another is shown.
+  const reading = useRef<{ busy: boolean; again: boolean }>({ busy: false, again: false });
   const reload = useCallback(() => {
+    const state = reading.current;
+    if (state.busy) {
+      state.again = true;
+      return;
+    }
+    state.busy = true;
     loadUnlabelledPacks(s.invoke)
-      .then(setPacks)
-      .catch((error) => console.error('[station] unlabelled packs failed:', error));
+      .then((rows) => {
+        latest.current.store.listed(rows.flatMap((row) => (typeof row.label_job === 'string' ? [row.label_job] : [])));
+        setPacks(rows);
+      })
+      .catch((error) => console.error('[station] unlabelled packs failed:', error))
+      .finally(() => {
+        state.busy = false;
+        if (!state.again) return;
+        state.again = false;
+        reload();
+      });
   }, [s.invoke]);
 
   useEffect(reload, [reload, s.unlabelledRevision]);
