@@ -253,6 +253,15 @@ describe('a scale settings file that cannot be used', () => {
     await station.restart();
   });
 
+  it('tells on the weighing screen that no scale is connected, not that the simulator runs', async () => {
+    const { page, context } = await ctx.open();
+    const screen = page.locator('[data-testid="weighing-page"]');
+    await screen.locator('[data-testid="scale-none"]', { hasText: 'Весы не подключены: файл настроек весов повреждён' }).waitFor();
+    assert.equal(await screen.locator('[data-testid="scale-simulator"]').count(), 0);
+    assert.doesNotMatch(await screen.innerText(), /симулятор/i);
+    await context.close();
+  });
+
   it('shows its damage, chooses no connection, and a save of the page as it opened keeps no scale', async () => {
     const { page, context } = await ctx.open();
     await page.click('[data-tab-id="settings"]');

@@ -914,6 +914,8 @@ describe('automatic print sources and outcome badge', () => {
       { config: { type: 'tcp', protocolId: 'and_standard', host: '10.0.0.5', port: 8000 }, demo: false, source: 'device', allowed: true },
       // Until the configuration is known nothing prints on its own.
       { config: null, demo: false, source: 'unknown', allowed: false },
+      // A settings file the station cannot use runs no scale, the defaults' simulator neither.
+      { config: { protocolId: 'simulator', host: '10.0.0.7', port: 4001, damaged: 'type must be a string' }, demo: false, source: 'none', allowed: false },
     ];
     for (const { config, demo, source, allowed } of cases) {
       expect(scaleSourceOf(config), JSON.stringify(config)).toBe(source);

@@ -72,8 +72,9 @@ describe('text table', () => {
     // second copy of a label printed after it was told unprinted (title, text), and the queue's
     // question before it cancels an owed label (title, text, button); a label its printer holds
     // on the list of owed labels (a pack's, a box's, the question before a copy) and one it let
-    // out since; a label owed where its role had no printer set.
-    expect(ruKeys).toHaveLength(642);
+    // out since; a label owed where its role had no printer set; a working screen with no scale
+    // where its settings file cannot be used.
+    expect(ruKeys).toHaveLength(643);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

@@ -37,13 +37,18 @@ export function portErrorText(payload: unknown, t: (key: string, values?: Record
   return null;
 }
 
-/** Where readings come from: the simulator, a device, or not yet known. */
-export type ScaleSource = 'unknown' | 'simulator' | 'device';
+/** Where readings come from: the simulator, a device, none (no scale runs), or not yet known. */
+export type ScaleSource = 'unknown' | 'simulator' | 'device' | 'none';
 
-/** The simulator runs when the saved scale says so by its type or its protocol. */
+/**
+ * The simulator runs when the saved scale says so by its type or its protocol. A settings file
+ * the station cannot use is answered without a type, its damage under `damaged`: no scale runs
+ * then, the simulator of the defaults beneath it included.
+ */
 export function scaleSourceOf(config: unknown): ScaleSource {
   if (typeof config !== 'object' || config === null) return 'unknown';
-  const { type, protocolId } = config as { type?: unknown; protocolId?: unknown };
+  const { type, protocolId, damaged } = config as { type?: unknown; protocolId?: unknown; damaged?: unknown };
+  if (type === undefined && typeof damaged === 'string') return 'none';
   return type === 'simulator' || protocolId === 'simulator' ? 'simulator' : 'device';
 }
 

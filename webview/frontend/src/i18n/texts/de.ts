@@ -629,6 +629,7 @@ export const de: Record<string, string> = {
   'ws.errorDetail': 'Details',
   'ws.simulatorNoAutoPrint': 'Waagensimulator verbunden: Gewichte sind nicht echt, automatischer Druck ist aus. Waage in den Einstellungen festlegen.',
   'ws.simulatorDemo': 'Demomodus: Gewichte kommen vom Waagensimulator.',
+  'ws.scaleFileDamaged': 'Keine Waage verbunden: Die Waageneinstellungsdatei ist beschädigt. Wählen Sie die Waagenverbindung in den Einstellungen und speichern Sie.',
   'ws.printFailed': 'Packung Nr. {num} wurde erfasst, aber das Etikett nicht gedruckt. Drucker prüfen und „Nachdruck“ drücken.',
   'ws.printFailedBadge': 'Nicht gedruckt',
   'ws.labelRefused': 'Packung Nr. {num} wurde erfasst, aber das Etikett nicht gedruckt: Seine Vorlage kann nicht gedruckt werden. Die Packung steht in der Liste „Packungen ohne Etikett“.',

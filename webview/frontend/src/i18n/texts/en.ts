@@ -624,6 +624,7 @@ export const en: Record<string, string> = {
   'ws.errorDetail': 'Details',
   'ws.simulatorNoAutoPrint': 'The scale simulator is connected: weights are not real and automatic printing is off. Set up the scale in Settings.',
   'ws.simulatorDemo': 'Demo mode: weights come from the scale simulator.',
+  'ws.scaleFileDamaged': 'No scale is connected: the scale settings file is damaged. Choose the scale connection in Settings and save.',
   'ws.printFailed': 'Pack №{num} was recorded but its label was not printed. Check the printer and press "Reprint".',
   'ws.printFailedBadge': 'Not printed',
   'ws.labelRefused': 'Pack №{num} was recorded but its label was not printed: its template cannot be printed. The pack is in the list "Packs without a label".',

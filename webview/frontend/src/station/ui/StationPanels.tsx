@@ -154,6 +154,11 @@ export function WeightPanel({ s, reason = null, showAutoPrint = true, children }
           {s.t(s.demo ? 'ws.simulatorDemo' : 'ws.simulatorNoAutoPrint')}
         </p>
       )}
+      {s.scaleSource === 'none' && (
+        <p data-testid="scale-none" className="mb-3 rounded-xl border border-amber-300 bg-amber-50 p-3 font-medium text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200">
+          {s.t('ws.scaleFileDamaged')}
+        </p>
+      )}
       <div className="mb-3 flex flex-wrap gap-2 short:mb-2 short:gap-1.5">
         <span data-testid="scale-status" className={`${badge} ${connected ? 'bg-emerald-100 text-emerald-800' : 'bg-neutral-200 text-neutral-700'}`}>
           {s.t('ws.scaleShort')}: {s.t(scaleStatusKey(s.scaleStatus))}
