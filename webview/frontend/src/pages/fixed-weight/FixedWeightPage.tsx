@@ -100,8 +100,8 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
   const labelKg = !snapshot || !product ? null : mode === 'count' ? netPackWeight(fixedWeightKg(product), snapshot) : connected ? netPackWeight(s.weight, snapshot) : null;
 
   return (
-    <div className="flex h-full flex-col gap-3 p-4 xl:gap-4 xl:p-6" data-testid="fixed-weight-page">
-      <header className="flex flex-wrap items-center justify-between gap-4">
+    <div className="flex min-h-full flex-col gap-3 p-4 short:gap-2 short:p-3 xl:gap-4 xl:p-6" data-testid="fixed-weight-page">
+      <header className="flex flex-wrap items-center justify-between gap-4 short:gap-2">
         <h1 className="text-2xl font-bold">{s.t('fw.title')}</h1>
         <div className="flex gap-2" role="tablist">
           {(['scale', 'count'] as const).map((value) => (
@@ -112,10 +112,10 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
         </div>
         <BatchDateBar s={s} onBatch={() => setDialog('batch')} onDate={() => (s.counters.unitsInBox > 0 ? s.setAlert(s.t('ws.closeBoxBeforeChange')) : setDialog('date'))} />
       </header>
-      <section className="rounded-2xl border border-neutral-200 bg-white p-4 dark:border-neutral-800 dark:bg-neutral-900">
+      <section className="rounded-2xl border border-neutral-200 bg-white p-4 short:p-3 dark:border-neutral-800 dark:bg-neutral-900">
         <ProductBar s={s} />
         {product && (
-          <p className="mt-2 text-lg font-semibold">
+          <p className="mt-2 text-lg font-semibold short:mt-1 short:text-base">
             {s.t(mode === 'count' ? 'fw.labelWeightFixed' : 'fw.labelWeightReading')}:{' '}
             <span data-testid="label-weight" className="font-mono">
               {labelKg === null ? '—' : kg3(labelKg)}
@@ -124,12 +124,12 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
           </p>
         )}
         {product && (
-          <p className="mt-2 text-sm text-neutral-500">
+          <p className="mt-2 text-sm text-neutral-500 short:mt-0.5 short:text-xs">
             {s.t('fw.fixedWeight')}: {Number(product.fixed_weight_grams ?? 0)} {s.t('products.gram')} · {s.t('fw.minWeight')}: {Number(product.min_weight_grams ?? 0)} {s.t('products.gram')} · {s.t('fw.maxWeight')}: {Number(product.max_weight_grams ?? 0) || '∞'} {s.t('products.gram')}
           </p>
         )}
       </section>
-      <div className="grid gap-3 lg:grid-cols-[2fr_1fr] xl:gap-4">
+      <div className="grid gap-3 short:gap-2 lg:grid-cols-[2fr_1fr] xl:gap-4">
         {mode === 'scale' ? (
           <WeightPanel s={s} reason={reason}>
             {product && s.weight > PRINT_THRESHOLD_KG && (
@@ -165,13 +165,17 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
         )}
         <CountersPanel s={s} />
       </div>
-      <ActionBar
-        s={s}
-        canPrint={mode === 'scale' && canPrint && !running}
-        onPrint={() => void run()}
-        busy={printing || running}
-        onDelete={() => setDialog('delete')}
-      />
+      {/* The actions stay at the window's foot whatever stands above them: a short window scrolls
+          the rest beneath them, as on the weighing screen. */}
+      <div data-testid="fixed-weight-actions" className="sticky bottom-0 -mb-4 bg-neutral-50 pb-4 short:-mb-3 short:pb-3 xl:-mb-6 xl:pb-6 dark:bg-neutral-950">
+        <ActionBar
+          s={s}
+          canPrint={mode === 'scale' && canPrint && !running}
+          onPrint={() => void run()}
+          busy={printing || running}
+          onDelete={() => setDialog('delete')}
+        />
+      </div>
       {entry && (
         <Suspense fallback={<DialogPending />}>
           <NumericKeypad
