@@ -189,7 +189,7 @@ export const de: Record<string, string> = {
   'ws.reprintHeldText': '{hold}. Das Etikett wartet im Drucker und wird gedruckt, sobald der Drucker bereit ist. Ein Nachdruck ergibt eine zweite Kopie.',
   'ws.reprintHeldConfirm': 'Zweite Kopie drucken',
   'ws.reprintPrintedTitle': 'Das Etikett ist bereits gedruckt',
-  'ws.reprintPrintedText': 'Dieses Etikett wurde zuerst nicht gedruckt, später aber doch. Ein Nachdruck ergibt eine zweite Kopie.',
+  'ws.reprintPrintedText': 'Der erste Druck dieses Etiketts ist fehlgeschlagen oder wurde nicht bestätigt, später wurde das Etikett aber gedruckt. Ein Nachdruck ergibt eine zweite Kopie.',
   'ws.repeatHeld': '{hold}. Der Nachdruck wartet im Drucker und wird gedruckt, sobald der Drucker bereit ist.',
   'ws.repeatUncertain': 'Der Nachdruck ist nicht als gesendet bestätigt: Das Etikett wurde womöglich gedruckt. Sehen Sie am Drucker nach, bevor Sie es erneut drucken.',
   'ws.productChanged': 'Das Produkt dieses Bildschirms wurde in einem anderen Fenster geändert: Die Packung wurde nicht erfasst. Prüfen Sie das Produkt und drücken Sie „Etikett drucken“.',

@@ -188,7 +188,7 @@ export const en: Record<string, string> = {
   'ws.reprintHeldText': '{hold}. The label waits in the printer and prints when the printer is ready. A repeat gives a second copy.',
   'ws.reprintHeldConfirm': 'Print a second copy',
   'ws.reprintPrintedTitle': 'The label is printed already',
-  'ws.reprintPrintedText': 'This label did not print at first but was printed later. A repeat gives a second copy.',
+  'ws.reprintPrintedText': 'The first print of this label failed or was not confirmed, but the label was printed later. A repeat gives a second copy.',
   'ws.repeatHeld': '{hold}. The repeat waits in the printer and prints when the printer is ready.',
   'ws.repeatUncertain': 'The repeat was not confirmed as sent: the label may have been printed. Look at the printer before printing it again.',
   'ws.productChanged': 'The product of this screen was changed in another window: the pack was not recorded. Check the product and press Print label.',
