@@ -13,13 +13,11 @@ import json
 import os
 import re
 import sqlite3
-import struct
 import subprocess
-import zlib
 
 from loopback_peers import LoopbackPrinter, reserved_port
 from station_session import (WORK, accessible_items, fail, find_label, start_station,
-                             station_app, stop_station, tap, try_wait, wait_for)
+                             station_app, stop_station, tap, try_wait, wait_for, xwd_to_png)
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 SAMPLE = os.path.join(ROOT, "docs", "sample-sync.json")
@@ -27,40 +25,14 @@ OUT = os.environ.get("MORVENKAST_DOCS_PICTURES_DIR") or os.path.join(WORK, "pict
 SAMPLE_TARE_KG = 0.015
 
 
-def xwd_to_png(xwd, path):
-    """Writes the 32-bit TrueColor screen dump `xwd` (as `xwd -root` writes it) as an RGB PNG."""
-    fields = struct.unpack(">25I", xwd[:100])
-    header_size, version, _, depth, width, height = fields[:6]
-    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
-    red_mask, green_mask, blue_mask, ncolors = fields[14], fields[15], fields[16], fields[19]
-    if version != 7 or bits_per_pixel != 32 or depth < 24:
-        fail("the screen dump is not a 32-bit xwd image (version %d, %d bits)" %
-             (version, bits_per_pixel))
-    pixels = xwd[header_size + 12 * ncolors:]
-    shift = {mask: (mask & -mask).bit_length() - 1 for mask in (red_mask, green_mask, blue_mask)}
-    order = "<" if byte_order == 0 else ">"
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        line = pixels[y * bytes_per_line:y * bytes_per_line + 4 * width]
-        for (value,) in struct.iter_unpack(order + "I", line):
-            rows += bytes(((value & m) >> shift[m]) & 0xFF for m in (red_mask, green_mask, blue_mask))
-
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data +
-                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-
-    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-           + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
-    with open(path, "wb") as f:
-        f.write(png)
-
-
 def picture(name):
     os.makedirs(OUT, exist_ok=True)
     dump = subprocess.run(["xwd", "-root", "-silent"], capture_output=True, check=True).stdout
     path = os.path.join(OUT, name)
-    xwd_to_png(dump, path)
+    try:
+        xwd_to_png(dump, path)
+    except ValueError as error:
+        fail(str(error))
     print("picture %s" % path, flush=True)
 
 

@@ -20,15 +20,41 @@ import dbus
 import pyatspi
 from gi.repository import Atspi
 
+import walk_failure
+
 BUILD = sys.argv[1]
 WORK = sys.argv[2]
 WEBVIEW = os.path.join(BUILD, "webview", "morvenkast_webview")
 DEADLINE = 90  # seconds for any one state to appear; CI machines are slow, states are awaited
 
 
+RECORDED = []
+
+
 def fail(message):
+    """Ends the walk with `message`; the first failure of a walk also leaves its record (see
+    walk_failure.py) and prints where."""
     print("FAILED: " + message, flush=True)
+    record_failure(message)
     sys.exit(1)
+
+
+def record_failure(message):
+    if RECORDED:
+        return
+    RECORDED.append(message)
+    for line in walk_failure.save(sys.modules[__name__], message):
+        print(line, flush=True)
+
+
+def record_uncaught(kind, value, trace):
+    """A walk ended by an exception leaves its record as a failed one does."""
+    sys.__excepthook__(kind, value, trace)
+    if not issubclass(kind, KeyboardInterrupt):
+        record_failure("%s: %s" % (kind.__name__, value))
+
+
+sys.excepthook = record_uncaught
 
 
 def try_wait(probe, timeout):
@@ -361,6 +387,11 @@ def stop_station(pid):
     wait_for("a clean stop", lambda: "standalone native runtime stopped cleanly" in selector_log())
 
 
+def started_stations():
+    """The pids of the stations the web view started in this walk, in their order."""
+    return [int(pid) for pid in re.findall(r"native sidecar started pid=(\d+)", selector_log())]
+
+
 def webview_output():
     with open(os.path.join(WORK, "webview.out"), encoding="utf-8", errors="replace") as f:
         return f.read()
@@ -380,6 +411,36 @@ def png_size_and_colours(path):
         pos += 12 + length
     pixels = zlib.decompress(idat)
     return width, height, len(set(pixels))
+
+
+def xwd_to_png(xwd, path):
+    """Writes the 32-bit TrueColor screen dump `xwd` (as `xwd -root` writes it) as an RGB PNG; a
+    ValueError for another kind of dump."""
+    fields = struct.unpack(">25I", xwd[:100])
+    header_size, version, _, depth, width, height = fields[:6]
+    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
+    red_mask, green_mask, blue_mask, ncolors = fields[14], fields[15], fields[16], fields[19]
+    if version != 7 or bits_per_pixel != 32 or depth < 24:
+        raise ValueError("the screen dump is not a 32-bit xwd image (version %d, %d bits)" %
+                         (version, bits_per_pixel))
+    pixels = xwd[header_size + 12 * ncolors:]
+    shift = {mask: (mask & -mask).bit_length() - 1 for mask in (red_mask, green_mask, blue_mask)}
+    order = "<" if byte_order == 0 else ">"
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        line = pixels[y * bytes_per_line:y * bytes_per_line + 4 * width]
+        for (value,) in struct.iter_unpack(order + "I", line):
+            rows += bytes(((value & m) >> shift[m]) & 0xFF for m in (red_mask, green_mask, blue_mask))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+           + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
+    with open(path, "wb") as f:
+        f.write(png)
 
 
 def tap(x, y):
