@@ -51,8 +51,8 @@ common::Result<std::size_t> start_recovery_worker(const SharedTransportState& st
 }
 
 PrintOutcome retry_and_dispatch(PrinterTransportState& state, const SharedSink& sink,
-                                std::string_view job_id) {
-    auto job = durable::retry_job(state.store(), job_id);
+                                std::string_view job_id, const durable::Retarget* to) {
+    auto job = durable::retry_job(state.store(), job_id, to);
     if (!job) return std::unexpected(job.error());
     emit_durable_job_update(*sink, job->job_id, durable::JobState::Queued, std::nullopt);
     return dispatch_stored_job(state, sink, std::move(*job));

@@ -25,9 +25,10 @@ common::Result<std::size_t> start_recovery_worker(const SharedTransportState& st
 void recovery_worker_main(std::stop_token stop, std::vector<durable::DurableJob> jobs,
                           PrinterTransportState& state, const SharedSink& sink);
 
-// Puts the job back to "queued", reports it and delivers it; the delivery outcome.
+// Puts the job back to "queued", reports it and delivers it; the delivery outcome. With `to`
+// it goes to that printer with that payload (durable::retry_job).
 PrintOutcome retry_and_dispatch(PrinterTransportState& state, const SharedSink& sink,
-                                std::string_view job_id);
+                                std::string_view job_id, const durable::Retarget* to = nullptr);
 
 PrintOutcome dispatch_stored_job(PrinterTransportState& state, const SharedSink& sink,
                                  durable::DurableJob job);

@@ -11,7 +11,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { chooseFirstProducts, query, useLoopbackDevices } from './support/backend.mjs';
-import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
+import { holdPort, startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
 import { boxLineDocument, importDocument } from './support/station_data.mjs';
 
@@ -287,5 +287,63 @@ describe('labels the station owes when the page is cut off from its answer', () 
     assert.equal(n, 1, 'one repeat job for the double tap');
     assert.equal(boxLabels(box), 2, 'one copy for the double tap');
     assert.equal(packPrinter.jobs.length, packJobs, 'nothing at the pack printer');
+  });
+
+  it('prints a pack label that failed once at the pack printer set since, from Повтор', async () => {
+    await ready();
+    await fillTo(newer, 0);
+    const dead = await holdPort();
+    const mended = await startLoopbackPrinter();
+    try {
+      await useLoopbackDevices(station, { printer: dead, boxPrinter, scale });
+      const pack = await putOn(newer);
+      await waitUntil(async () => (await query(station, `SELECT state FROM printer_delivery_jobs WHERE idempotency_key = 'record-pack:${pack.id}'`))[0]?.state === 'failed', 'the pack label failed');
+      await newer.locator('[data-testid="station-alert"]').first().waitFor();
+      await closeAlerts(newer);
+      await useLoopbackDevices(station, { printer: mended, boxPrinter, scale });
+      await screenOf(newer).locator('[data-testid="reprint"]').click();
+      await waitUntil(() => labelsOf(mended, `PACK ${pack.number}`) === 1, 'the pack label at the printer set now');
+      await waitUntil(() => accepted(`record-pack:${pack.id}`), 'the pack label accepted under its own key');
+      await closeAlerts(newer);
+      assert.equal(packLabels(pack), 0, 'nothing at the pack printer of before');
+      assert.equal(await jobsOf(`record-pack:${pack.id}`), 1, 'the one job of the pack label, sent again');
+      assert.equal(await settled(`record-pack:${pack.id}`), 'printed');
+    } finally {
+      await useLoopbackDevices(station, { printer: packPrinter, boxPrinter, scale });
+      await mended.close();
+      await dead.release();
+    }
+  });
+
+  it('prints a box label that failed once at the box printer set since, from Повтор', async () => {
+    await ready();
+    await fillTo(newer, 0);
+    await putLabelled(newer);
+    const box = await newestPack().then((pack) => ({ id: pack.box_id, number: pack.box_number }));
+    // The box printer set to an address where nothing listens: the box's label fails.
+    const dead = await holdPort();
+    await useLoopbackDevices(station, { printer: packPrinter, boxPrinter: dead, scale });
+    await screenOf(newer).locator('[data-testid="close-box"]').click();
+    await waitUntil(async () => (await query(station, `SELECT state FROM printer_delivery_jobs WHERE idempotency_key = 'record-box:${box.id}'`))[0]?.state === 'failed', 'the box label failed');
+    await newer.locator('[data-testid="station-alert"]').first().waitFor();
+    await closeAlerts(newer);
+    // The operator sets the box printer to the one that works.
+    const mended = await startLoopbackPrinter();
+    try {
+      await useLoopbackDevices(station, { printer: packPrinter, boxPrinter: mended, scale });
+      await screenOf(newer).locator('[data-testid="reprint"]').click();
+      await waitUntil(() => labelsOf(mended, `BOX ${box.number} `) === 1, 'the box label at the printer set now');
+      await waitUntil(() => accepted(`record-box:${box.id}`), 'the box label accepted under its own key');
+      await closeAlerts(newer);
+      assert.equal(boxLabels(box), 0, 'nothing at the box printer of before');
+      assert.equal(await jobsOf(`record-box:${box.id}`), 2, 'the failed job and the one that printed, both under the box\'s key');
+      assert.equal(await settled(`record-box:${box.id}`), 'printed');
+      // Printed once, a further Повтор is a repeat of that label, at the printer it went to.
+      assert.equal(labelsOf(mended, `BOX ${box.number} `), 1);
+    } finally {
+      await useLoopbackDevices(station, { printer: packPrinter, boxPrinter, scale });
+      await mended.close();
+      await dead.release();
+    }
   });
 });

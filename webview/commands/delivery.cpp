@@ -7,6 +7,8 @@
 #include "core/operational/pack_label_jobs.h"
 #include "core/operational/payload_reader.h"
 #include "core/operational/shared_database.h"
+#include "core/persisted/printer_config.h"
+#include "core/persisted/state.h"
 #include "core/printer/durable/job_state.h"
 #include "core/printer/durable/list.h"
 #include "core/printer/durable/store.h"
@@ -514,6 +516,37 @@ printer::PrintOutcome repeat_job(Call& call, PrinterTransportState& printers,
                                      std::move(job->action));
 }
 
+// A pack's own label that failed (not one byte left the station) was never printed: Повтор
+// sends that very job again, under the pack's key, at the pack printer as the settings name it
+// now; a printer set since the failure (another address or port) takes the stored bytes when it
+// speaks their language. None when the job did not fail, or the pack printer now is the one it
+// failed at: the road then answers as it always did.
+std::optional<printer::PrintOutcome> failed_label_at_printer_now(Call& call,
+                                                                 PrinterTransportState& printers,
+                                                                 const std::string& job_id) {
+    auto state = printer::durable::job_state(printers.store(), job_id);
+    if (!state || *state != printer::durable::JobState::Failed) return std::nullopt;
+    auto settings = call.state<persisted::PersistedState>("state");
+    if (!settings) return std::nullopt;
+    auto job = printer::durable::load_job(printers.store(), job_id);
+    if (!job) return printer::PrintOutcome(std::unexpected(job.error()));
+    const json::Json all = persisted::load_printer_config(**settings);
+    if (!all.is_object() || !all.contains("packPrinter")) return std::nullopt;
+    auto now = printer::parse_device_config(all["packPrinter"]);
+    if (!now) return printer::PrintOutcome(std::unexpected(now.error()));
+    now->job_idempotency_key = job->config.job_idempotency_key;
+    if (printer::physical_key(*now) == printer::physical_key(job->config)) return std::nullopt;
+    if (now->protocol != job->config.protocol)
+        return printer::PrintOutcome(std::unexpected(
+            common::fail("the pack printer now speaks " + now->protocol +
+                         ", the label was drawn "
+                         "for " +
+                         job->config.protocol + ": print it from the list of owed labels")
+                .error()));
+    const printer::durable::Retarget to{std::move(*now), std::move(job->action)};
+    return printer::retry_and_dispatch(printers, station_sink(call.app()), job_id, &to);
+}
+
 shell::CommandResult repeat_stored_label(Call& call) {
     auto printers = call.state<PrinterTransportState>("printer");
     if (!printers) return std::unexpected(printers.error());
@@ -573,13 +606,20 @@ shell::CommandResult repeat_pack_label(Call& call) {
         if (*label) newest = {{"packId", (*label)->pack_id}, {"packNumber", (*label)->number}};
         return json::OrderedJson{{"repeated", false}, {"newest", std::move(newest)}};
     }
+    if (auto again = failed_label_at_printer_now(call, **printers, (*label)->job_id)) {
+        if (!*again) return delivery_refusal(*again);
+        json::OrderedJson reply = (*again)->to_json();
+        reply["repeated"] = true;
+        return reply;
+    }
     return repeated_reply(call, **printers, (*label)->job_id);
 }
 
 // Повтор of a box label from the page: {"boxId": <the box whose label the page names>}. The
 // box's newest label job ("record-box:<box>") goes once more as a repeat, with its bytes and at
-// the printer it went to: the box printer, never the pack printer. A second tap while the
-// repeat is on its way, or within a second of it, is answered {"repeated": false,
+// the printer it went to: the box printer, never the pack printer. One that failed (not one
+// byte sent) is answered as a box with no job: the page prints the box's own label. A second tap
+// while the repeat is on its way, or within a second of it, is answered {"repeated": false,
 // "alreadySent": true}: one tap, one copy, as for a pack. A box with no label job yet is
 // answered {"repeated": false, "noJob": true} and nothing is printed: the page then sends the
 // box's own label under its key. Else {"repeated": true, ..receipt}.
@@ -597,6 +637,13 @@ shell::CommandResult repeat_box_label(Call& call) {
     auto job = operational::newest_label_job(**db, operational::box_label_key(*box));
     if (!job) return std::unexpected(job.error());
     if (!*job) return json::OrderedJson{{"repeated", false}, {"noJob", true}};
+    // A label of which not one byte left the station was never printed: it is no repeat but the
+    // box's own label, which the page draws for the box printer as its settings name it now (one
+    // mended since the failure included), under the box's key, so it still prints once.
+    auto state = printer::durable::job_state((*printers)->store(), **job);
+    if (!state) return std::unexpected(state.error());
+    if (*state == printer::durable::JobState::Failed)
+        return json::OrderedJson{{"repeated", false}, {"noJob", true}};
     return repeated_reply(call, **printers, **job);
 }
 

@@ -163,7 +163,20 @@ common::Status mark_accepted(DurableStore& store, std::string_view job_id,
 common::Status mark_terminal(DurableStore& store, std::string_view job_id, JobState source,
                              JobState target, std::string_view error);
 common::Result<DurableJobRecord> cancel_job(DurableStore& store, std::string_view job_id);
-common::Result<DurableJob> retry_job(DurableStore& store, std::string_view job_id);
+
+// Where a retried job goes from now on, when its printer was set anew since it was stored: the
+// printer's configuration and the action drawn for it (or the stored one, when the printer takes
+// the same bytes). The job keeps its id and its idempotency key, whatever `config` holds, so the
+// label it carries stays the one label of its item.
+struct Retarget {
+    PrinterDeviceConfig config;
+    PrintAction action;
+};
+
+// With `to`, the job's printer, configuration and payload become those of `to` in the same
+// commit that queues it again.
+common::Result<DurableJob> retry_job(DurableStore& store, std::string_view job_id,
+                                     const Retarget* to = nullptr);
 
 // Rebuilds a stored action from its kind, metadata JSON and payload.
 common::Result<PrintAction> decode_action(std::string_view kind, std::string_view action_json,

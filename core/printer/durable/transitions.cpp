@@ -367,7 +367,34 @@ common::Result<DurableJobRecord> cancel_job(DurableStore& store, std::string_vie
         fmt::format("durable print job {} cannot be cancelled from state {}", job_id, **state));
 }
 
-common::Result<DurableJob> retry_job(DurableStore& store, std::string_view job_id) {
+namespace {
+
+// The row of `job_id` takes the printer and payload of `to`, under the key it was stored with.
+common::Status retarget_row(sql::Connection& db, std::string_view job_id,
+                            const std::optional<std::string>& key, const Retarget& to) {
+    PrinterDeviceConfig config = to.config;
+    config.job_idempotency_key = key;
+    auto encoded = encode_action(to.action);
+    if (!encoded) return std::unexpected(encoded.error());
+    auto stmt = db.prepare(
+        "UPDATE printer_delivery_jobs SET printer_id = ?2, printer_name = ?3, physical_key = ?4, "
+        "protocol = ?5, connection = ?6, fingerprint = ?7, config_json = ?8, action_kind = ?9, "
+        "action_json = ?10, payload = ?11, payload_bytes = ?12 WHERE job_id = ?1");
+    if (!stmt) return common::fail("move durable retry", stmt.error());
+    auto moved = stmt->execute({std::string(job_id), config.id, config.name, physical_key(config),
+                                config.protocol, config.connection,
+                                hex_upper(job_fingerprint(to.action), 16),
+                                device_config_to_json(config).dump(), encoded->kind, encoded->json,
+                                sql::Blob{{encoded->payload.begin(), encoded->payload.end()}},
+                                static_cast<std::int64_t>(encoded->payload.size())});
+    if (!moved) return common::fail("move durable retry", moved.error());
+    return {};
+}
+
+}  // namespace
+
+common::Result<DurableJob> retry_job(DurableStore& store, std::string_view job_id,
+                                     const Retarget* to) {
     if (!is_uuid(job_id)) return common::fail("durable print job id must be a UUID");
     auto locked = store.lock();
     auto& db = locked.connection;
@@ -397,12 +424,16 @@ common::Result<DurableJob> retry_job(DurableStore& store, std::string_view job_i
             // A later job under the same key may already have printed this label; sending the
             // older one again would print it twice.
             // An item's own label may have gone on another printer since.
+            // A job sent to another printer now meets that printer's jobs of the key too.
             auto newer = db.prepare(
-                "SELECT job_id FROM printer_delivery_jobs WHERE (physical_key = ?1 OR ?4) AND "
-                "idempotency_key = ?2 AND id > ?3 ORDER BY id DESC LIMIT 1");
+                "SELECT job_id FROM printer_delivery_jobs WHERE (physical_key = ?1 OR "
+                "physical_key = ?5 OR ?4) AND idempotency_key = ?2 AND id > ?3 ORDER BY id DESC "
+                "LIMIT 1");
             if (!newer) return common::fail("query durable retry state", newer.error());
-            if (auto s = newer->bind_all({stmt->column_text(2), *key, stmt->column_int64(1),
-                                          std::int64_t{names_item_label(*key) ? 1 : 0}});
+            const std::string stored_key = stmt->column_text(2);
+            if (auto s = newer->bind_all({stored_key, *key, stmt->column_int64(1),
+                                          std::int64_t{names_item_label(*key) ? 1 : 0},
+                                          to ? physical_key(to->config) : stored_key});
                 !s)
                 return common::fail("query durable retry state", s.error());
             auto found = newer->step();
@@ -412,6 +443,10 @@ common::Result<DurableJob> retry_job(DurableStore& store, std::string_view job_i
                     fmt::format("durable print job {} cannot be retried: newer job {} holds its "
                                 "idempotency key",
                                 job_id, newer->column_text(0)));
+        }
+        if (to) {
+            if (auto moved = retarget_row(db, job_id, stmt->column_optional_text(3), *to); !moved)
+                return std::unexpected(moved.error());
         }
         auto update = db.prepare(
             "UPDATE printer_delivery_jobs SET state = ?3, updated_at_ms = ?1, "

@@ -6,6 +6,7 @@
 #include "core/printer/events.h"
 #include "core/printer/submission.h"
 #include "core/printer/transport_state.h"
+#include "native/native_print/pack/printer_now.h"
 #include "native/native_print/pack/reprint.h"
 
 #include <charconv>
@@ -186,8 +187,11 @@ common::Result<NativePrintOutcome> print_owed_label(const PrintServices& service
         auto owed = still_owed(printers.store(), label);
         if (!owed) return std::unexpected(owed.error());
         if (!*owed) return common::fail(std::string(kNoLongerOwed));
-        auto receipt =
-            printer::retry_and_dispatch(printers, services.station->events(), label.job_id);
+        // At the printer its role names now, drawn again for it where the run still holds
+        // the label's document and data.
+        const auto last = services.print->last_print();
+        const StoredPrint* source = last && last->job_id == label.job_id ? &*last : nullptr;
+        auto receipt = retry_at_printer_now(services, label.job_id, source);
         if (!receipt && !printer::delivery_uncertain(receipt))
             return std::unexpected(receipt.error());
         return repeat_outcome(std::move(receipt), std::nullopt, label.number, name_of(label));

@@ -10,7 +10,8 @@
 // pallet (its repeat, on any printer) has given, is not owed. Queued jobs are not listed: the
 // recovery delivers them by itself.
 //
-// Printing an owed label sends its own stored job again (the queue's retry), once: a second
+// Printing an owed label sends its own stored job again (the queue's retry) at the printer its
+// role names now (printer_now.h), once: a second
 // press while it is on its way, or within a second after it, sends nothing (the repeat
 // window). Declining a failed one cancels its job, as the queue's cancel does, so it is not
 // owed at the next start either. Runs on a worker; reads through the print store's lock.

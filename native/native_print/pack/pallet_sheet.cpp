@@ -71,22 +71,6 @@ common::Result<SheetTemplate> sheet_template(const operational::SharedDatabase& 
     return first;
 }
 
-common::Result<json::Json> sheet_printer(const PrintServices& services) {
-    auto config = role_printer_config(*services.station->persisted(), "palletPrinter");
-    if (!config) return std::unexpected(config.error());
-    if (auto s = check_role_printer(*config, "паллеты"); !s) return std::unexpected(s.error());
-    // A page printer on the system spooler prints the sheet as a page; a label printer there
-    // takes it in its own language, as over TCP.
-    const auto& protocol = member(*config, "protocol");
-    if (member(*config, "connection") == "windows_driver" &&
-        !(protocol.is_string() && label_language(lower_ascii(protocol.get<std::string>())))) {
-        (*config)["protocol"] = "browser";
-        (*config)["printTarget"] = "page-sheet";
-        if (!config->contains("pageFit")) (*config)["pageFit"] = "fit-printable";
-    }
-    return config;
-}
-
 // The pallet's row id, for the key of a pallet that has no number.
 common::Result<std::int64_t> open_pallet_id(const operational::SharedDatabase& db) {
     auto lock = db.lock();
@@ -116,6 +100,22 @@ void close_printed_pallet(const operational::SharedDatabase& db, const std::stri
 }
 
 }  // namespace
+
+common::Result<json::Json> sheet_printer(const PrintServices& services) {
+    auto config = role_printer_config(*services.station->persisted(), "palletPrinter");
+    if (!config) return std::unexpected(config.error());
+    if (auto s = check_role_printer(*config, "паллеты"); !s) return std::unexpected(s.error());
+    // A page printer on the system spooler prints the sheet as a page; a label printer there
+    // takes it in its own language, as over TCP.
+    const auto& protocol = member(*config, "protocol");
+    if (member(*config, "connection") == "windows_driver" &&
+        !(protocol.is_string() && label_language(lower_ascii(protocol.get<std::string>())))) {
+        (*config)["protocol"] = "browser";
+        (*config)["printTarget"] = "page-sheet";
+        if (!config->contains("pageFit")) (*config)["pageFit"] = "fit-printable";
+    }
+    return config;
+}
 
 common::Result<NativePrintOutcome> print_pallet_sheet(
     const PrintServices& services, std::optional<std::int64_t> selected_product) {

@@ -35,6 +35,10 @@ common::Result<NativePrintOutcome> print_pallet_sheet(const PrintServices& servi
 // "перед закрытием паллеты закройте текущий короб".
 common::Result<NativePrintOutcome> close_pallet_without_sheet(const PrintServices& services);
 
+// The pallet printer's configuration as the sheet is drawn for it: a page printer on the system
+// spooler takes it as a page. Errors: the role's and check_role_printer's ("паллеты").
+common::Result<json::Json> sheet_printer(const PrintServices& services);
+
 // A sheet as it went to the printer.
 struct PalletSheetPrint {
     std::string number;

@@ -3,15 +3,17 @@
 #include "core/common/uuid.h"
 #include "core/printer/durable/store.h"
 #include "core/printer/submission.h"
+#include "native/native_print/pack/printer_now.h"
 
 #include <string_view>
 
 namespace native_print {
 namespace {
 
-// The label as the print store keeps it: the bytes and the printer configuration its job was
-// sent with, under the repeat's own key. None when the label has no job or its row is gone
-// (pruned with its age) and the label can still be drawn.
+// The label as the print store keeps it, for the printer its role names now: the bytes its job
+// was sent with (drawn again when that printer is set otherwise), under the repeat's own key.
+// None when the label has no job or its row is gone (pruned with its age) and the label can
+// still be drawn.
 common::Result<std::optional<DeliveryRequest>> stored_job(const PrintServices& services,
                                                           const StoredPrint& stored) {
     if (!stored.job_id) return std::nullopt;
@@ -20,14 +22,31 @@ common::Result<std::optional<DeliveryRequest>> stored_job(const PrintServices& s
         if (!stored.document.is_null()) return std::nullopt;
         return std::unexpected(job.error());
     }
+    auto to = printer_now(services, *job, &stored);
+    if (!to) return std::unexpected(to.error());
+    if (*to) return DeliveryRequest{std::move((*to)->config), std::move((*to)->action)};
     return DeliveryRequest{std::move(job->config), std::move(job->action)};
 }
 
-// The label drawn again from the document and data it was first drawn from.
+// The printer a label of `kind` prints at now; the one it was drawn for when its kind names no
+// role.
+common::Result<json::Json> printer_for(const PrintServices& services, const StoredPrint& stored) {
+    const std::optional<LabelRole> role = stored.kind == "pack"     ? label_role("native-pack:")
+                                          : stored.kind == "box"    ? label_role("native-box:")
+                                          : stored.kind == "pallet" ? label_role("native-pallet:")
+                                                                    : std::nullopt;
+    if (!role) return stored.printer_config;
+    return printer_config_now(services, *role);
+}
+
+// The label drawn again from the document and data it was first drawn from, for the printer
+// its role names now.
 common::Result<DeliveryRequest> drawn_again(const PrintServices& services,
                                             const StoredPrint& stored) {
-    auto rendered = render_label(*services.print, *services.station->generator(),
-                                 stored.printer_config, stored.document, stored.data);
+    auto config = printer_for(services, stored);
+    if (!config) return std::unexpected(config.error());
+    auto rendered = render_label(*services.print, *services.station->generator(), *config,
+                                 stored.document, stored.data);
     if (!rendered) {
         if (!stored.template_id) return std::unexpected(rendered.error());
         const json::Json product =

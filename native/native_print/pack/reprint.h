@@ -1,14 +1,14 @@
 #pragma once
 // The button that repeats the last label: the last label tried (pack, box or pallet sheet, also
-// after a restart) is sent again, the bytes its durable job holds to the printer it first went
-// to, as a new job under a fresh key that names what the label is of ("native-repeat:<pack
-// id>:<uuid>" for a pack's label, "native-repeat:box:<box id>:<uuid>" and
-// "native-repeat:pallet:<number>:<uuid>" for a box's and a pallet's, "native-repeat:<uuid>" for
-// any other), so each press is one more label, never taken for a duplicate. A label an earlier
-// version kept in "native-last-print.json" has no job and is drawn again from its document and
-// data. Nothing is stored: pressing again repeats the same label. The outcome names the label
-// it repeated and whether its first print was unconfirmed (or lies in a stopped printer): then
-// the repeat may be a second copy, and the screen says so.
+// after a restart) is sent again, the bytes its durable job holds, to the printer its role names
+// now (printer_now.h: drawn again for it where it is set otherwise), as a new job under a fresh key
+// that names what the label is of ("native-repeat:<pack id>:<uuid>" for a pack's label,
+// "native-repeat:box:<box id>:<uuid>" and "native-repeat:pallet:<number>:<uuid>" for a box's and a
+// pallet's, "native-repeat:<uuid>" for any other), so each press is one more label, never taken for
+// a duplicate. A label an earlier version kept in "native-last-print.json" has no job and is drawn
+// again from its document and data. Nothing is stored: pressing again repeats the same label. The
+// outcome names the label it repeated and whether its first print was unconfirmed (or lies in a
+// stopped printer): then the repeat may be a second copy, and the screen says so.
 //
 // One tap, one copy: a repeat of the same label while one is on its way, or within a second
 // after it (the print state's repeat window), sends nothing and says so (`alreadySent`); the

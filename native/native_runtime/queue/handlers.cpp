@@ -6,6 +6,7 @@
 #include "core/printer/durable_recovery.h"
 #include "core/printer/events.h"
 #include "native/native_print/last_label.h"
+#include "native/native_print/pack/printer_now.h"
 #include "native/native_runtime/frame/handler_frame.h"
 #include "native/native_runtime/frame/operator_texts.h"
 #include "native/native_runtime/frame/screen_text.h"
@@ -73,6 +74,7 @@ CancelledAtPrinter label_left_at_printer(printer::durable::DurableStore& store,
 }
 
 common::Status run_job_action(const native_ui::ProductionServices& services,
+                              const std::shared_ptr<native_print::PrintState>& print,
                               const std::string& action, const std::string& job_id, bool& uncertain,
                               printer::PrinterHold& held, bool& left_at_printer) {
     auto& printers = *services.station->printers();
@@ -87,7 +89,10 @@ common::Status run_job_action(const native_ui::ProductionServices& services,
         if (*later)
             return common::fail("у пачки уже есть этикетка (задание " + **later +
                                 "), это задание не отправляется повторно");
-        auto outcome = printer::retry_and_dispatch(printers, sink, job_id);
+        // A station label goes to the printer its role names now, not the one it failed at.
+        auto outcome =
+            print ? native_print::retry_at_printer_now({services.station, print, nullptr}, job_id)
+                  : printer::retry_and_dispatch(printers, sink, job_id);
         uncertain = printer::delivery_uncertain(outcome);
         held = printer::held_at_printer(outcome);
         if (!outcome) return std::unexpected(outcome.error());
@@ -121,13 +126,13 @@ void install_job_action(NativeRuntime& runtime, const char16_t* callback, std::s
             root.set_queue_busy(true);
             root.show_text("queue_status", progress);
             runtime.spawn(
-                [services = *runtime.services, sender = runtime.sender(), action,
-                 job_id = job_id_argument(args)] {
+                [services = *runtime.services, print = runtime.print_state,
+                 sender = runtime.sender(), action, job_id = job_id_argument(args)] {
                     bool uncertain = false;
                     bool left_at_printer = false;
                     auto held = printer::PrinterHold::none;
-                    auto result =
-                        run_job_action(services, action, job_id, uncertain, held, left_at_printer);
+                    auto result = run_job_action(services, print, action, job_id, uncertain, held,
+                                                 left_at_printer);
                     sender.send(QueueJobAction{action, std::move(result),
                                                load_print_queue(*services.station->printers()),
                                                uncertain, held, left_at_printer});

@@ -21,18 +21,19 @@ TEST_F(FollowUp, ReprintSendsTheStoredLabelAgainAsANewJobEachTime) {
 
     auto printed = print_pack(services_, request(0.5));
     ASSERT_TRUE(printed) << printed.error().text;
-    // A restart, and the pack role now points elsewhere: the repeat still goes to the printer
-    // the label first went to.
+    // A restart, and the pack role now points at another printer of the same language: the
+    // repeat goes there, the stored label's bytes as they are.
     services_.print = restarted_print_state();
     // Deliberate presses, each past the window that keeps a double tap to one copy.
     services_.print->repeats = std::make_shared<printer::RepeatWindow>(0ms);
+    support::LoopbackPrinter other;
     set_printer("packPrinter", {{"id", "other"},
                                 {"active", true},
                                 {"name", "Other"},
                                 {"connection", "tcp"},
                                 {"protocol", "zpl"},
                                 {"ip", "127.0.0.1"},
-                                {"port", 1}});
+                                {"port", other.port()}});
     for (int i = 0; i < 2; ++i) {
         auto again = reprint_last(services_);
         ASSERT_TRUE(again) << again.error().text;
@@ -40,10 +41,12 @@ TEST_F(FollowUp, ReprintSendsTheStoredLabelAgainAsANewJobEachTime) {
         EXPECT_EQ(again->number, printed->number);
         EXPECT_EQ(again->packId, printed->packId);
     }
-    const auto labels = received_labels(printer_, 3);
-    ASSERT_EQ(labels.size(), 3u);
-    EXPECT_EQ(labels[1], labels[0]);
-    EXPECT_EQ(labels[2], labels[0]);
+    const auto first = received_labels(printer_, 1);
+    const auto labels = received_labels(other, 2);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0], first[0]);
+    EXPECT_EQ(labels[1], first[0]);
     const auto keys = rows("SELECT idempotency_key FROM printer_delivery_jobs ORDER BY id");
     ASSERT_EQ(keys.size(), 3u);
     EXPECT_TRUE(keys[1]["idempotency_key"].get<std::string>().starts_with("native-repeat:"));

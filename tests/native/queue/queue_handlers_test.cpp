@@ -1,6 +1,7 @@
 // The print queue handlers inside the runtime with the real back end: the durable queue in a
 // real data folder, jobs delivered to a loopback printer, results back through the channel
 // and the tick. Also the pure parts: the group filter and the counts and status line.
+#include "core/persisted/printer_config.h"
 #include "native/native_runtime/frame/messages.h"
 #include "native/native_runtime/frame/runtime.h"
 #include "native/native_runtime/production/device_status.h"
@@ -459,6 +460,32 @@ TEST_F(QueueHandlers, RetryOfAPackLabelThatARepeatPrintedSendsNothing) {
         << root.alert_detail_text().toStdString();
     EXPECT_EQ(row_of(failed).value("state").toString(), u"failed"_qs);
     EXPECT_TRUE(printer.connections().empty());
+}
+
+// Повторить of a station label that failed at a printer since set elsewhere prints it once at
+// the pack printer the settings name now, as the same job under the pack's key.
+TEST_F(QueueHandlers, RetryOfAStationLabelGoesToThePrinterItsRoleIsSetToNow) {
+    support::LoopbackPrinter before;
+    before.refuse();
+    const auto failed = queue_test::register_label_job(store(), before.port(), "PACK", 0,
+                                                       std::string("native-pack:5"));
+    ASSERT_TRUE(queue_test::move_job(store(), failed, JobState::Failed));
+    const auto& persisted = *runtime.services->station->persisted();
+    json::Json config = persisted::load_printer_config(persisted);
+    config["packPrinter"] = {{"id", "pack"},           {"active", true},    {"name", "Pack"},
+                             {"connection", "tcp"},    {"protocol", "zpl"}, {"ip", "127.0.0.1"},
+                             {"port", printer.port()}, {"dpi", 203}};
+    ASSERT_TRUE(persisted::save_printer_config(persisted, config));
+    printer.answer_status(support::kZplReadyStatus);
+
+    root.resend_job(QString::fromStdString(failed));
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(root.alert_visible()) << root.alert_detail_text().toStdString();
+    EXPECT_EQ(row_of(failed).value("state").toString(), u"accepted"_qs);
+    ASSERT_TRUE(printer.wait_for_print_data(1, 60s));
+    EXPECT_EQ(printer.job_connections().size(), 1u);
+    EXPECT_NE(printer.received().find("^FDPACK^FS"), std::string::npos);
+    EXPECT_EQ(root.queue_total_count(), 1);
 }
 
 TEST_F(QueueHandlers, RefusedActionsSayWhyAndKeepTheJob) {

@@ -62,8 +62,8 @@ export type BoxRepeatOutcome = LabelPrintOutcome | { outcome: 'already-sent' };
 /**
  * Повтор of a box label: the station sends the box's label job once more as a repeat, at the
  * printer it went to (the box printer), one copy for a double tap. A box the station holds no
- * label job for (its label never reached the print queue) gets its own label, under its key, at
- * the box printer.
+ * label job for (its label never reached the print queue), or whose label failed without one byte
+ * sent, gets its own label, under its key, drawn for the box printer as the settings name it now.
  */
 export async function repeatBoxLabel(invoke: Invoke, label: LastLabel, boxPrinter: JsonObject | null): Promise<BoxRepeatOutcome> {
   const own = (jobIdempotencyKey?: string) => printLabelOutcome(invoke, { labelDoc: label.doc, data: label.data, printerConfig: boxPrinter, ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}) });
