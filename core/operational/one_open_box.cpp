@@ -15,8 +15,11 @@ common::Result<std::optional<OpenBoxElsewhere>> open_box_of_another_product(
         "SELECT b.id, b.number, COALESCE(b.nomenclature_id, 0), n.name, (SELECT "
         "t.nomenclature_name "
         "FROM print_jobs t WHERE t.nomenclature_id = b.nomenclature_id ORDER BY t.id DESC LIMIT "
-        "1), (SELECT COUNT(*) FROM pack p WHERE p.box_id = b.id AND p.status != 'Deleted') FROM "
-        "boxes b LEFT JOIN nomenclature n ON n.id = b.nomenclature_id WHERE b.status = 'Open' AND "
+        "1), (SELECT COUNT(*) FROM pack p WHERE p.box_id = b.id AND p.status != 'Deleted'), "
+        "CASE WHEN n.id IS NOT NULL THEN COALESCE(n.templates_box_label, 0) > 0 ELSE EXISTS "
+        "(SELECT 1 FROM native_box_label_sources s WHERE s.box_id = b.id AND s.box_number = "
+        "b.number AND s.document_json IS NOT NULL) END FROM boxes b LEFT JOIN nomenclature n ON "
+        "n.id = b.nomenclature_id WHERE b.status = 'Open' AND "
         "b.nomenclature_id IS NOT ?1 AND EXISTS (SELECT 1 FROM pack p WHERE p.box_id = b.id AND "
         "p.status != 'Deleted') ORDER BY b.id DESC LIMIT 1",
         {product});
@@ -30,6 +33,7 @@ common::Result<std::optional<OpenBoxElsewhere>> open_box_of_another_product(
     const auto catalogue_name = in.optional_text();
     const auto task_name = in.optional_text();
     box.packs = in.integer();
+    box.has_box_label = in.integer() != 0;
     if (in.error()) return std::unexpected(sql_context_error(kContext, *in.error()));
     box.product_in_catalogue = catalogue_name.has_value();
     box.product_name = catalogue_name.value_or(task_name.value_or(""));

@@ -27,6 +27,9 @@ struct OpenBoxElsewhere {
     // synchronisation), the name its print tasks were taken in under, else empty.
     std::string product_name;
     bool product_in_catalogue = false;
+    // Its close prints a box label: the catalogue's product names a box label template, or,
+    // for a product the catalogue no longer has, one was kept with the box.
+    bool has_box_label = false;
     std::int64_t packs = 0;  // its live packs
 };
 

@@ -35,6 +35,7 @@ json::OrderedJson box_elsewhere_json(const operational::OpenBoxElsewhere& box,
         {"productId", box.product_id},
         {"productName", box.product_name},
         {"inCatalogue", box.product_in_catalogue},
+        {"hasBoxLabel", box.has_box_label},
         {"packs", box.packs},
         {"screen", screen ? json::OrderedJson(std::string(*screen)) : json::OrderedJson(nullptr)}};
     out["error"] = std::string(operational::kBoxOfAnotherProductOpen);

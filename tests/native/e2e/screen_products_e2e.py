@@ -47,12 +47,13 @@ def next_item(printer, scale, kg):
 
 def item_refused_beside_open_box(printer, scale, kg):
     """The pan emptied, then an item put on beside the milk's open box: no pack, no label, and
-    the question names the box and the fixed-weight screen; its ОТМЕНА closes it."""
+    the question names the box and the fixed-weight screen, and, the milk having no box label
+    template, that the box closes without a label; its ОТМЕНА closes it."""
     packs, labels = query("SELECT count(*) FROM pack"), printer.labels()
     scale.weight = "0.000"
     wait_for("the emptied pan", lambda: find_label(text("auto_print_ready_text")))
     scale.weight = kg
-    asked = text("box_elsewhere_question_text").replace("%1", "FW-BOX-1").replace(
+    asked = text("box_elsewhere_question_no_label_text").replace("%1", "FW-BOX-1").replace(
         "%2", "Молоко 3,2%").replace("%3", "1").replace("%4", "Фиксированный вес")
     wait_for("the question naming the open box", lambda: find_label(asked))
     time.sleep(1)

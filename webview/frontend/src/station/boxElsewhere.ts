@@ -22,6 +22,7 @@ export function boxElsewhereLines(box: BoxElsewhere, t: TextFn): { text: string;
   const values = { num: box.boxNumber, product: boxProductText(box, t), packs: String(box.packs) };
   return {
     text: page ? t('ws.boxElsewhere.text', { ...values, screen: t(`sidebar.${page}`) }) : t('ws.boxElsewhere.textNoScreen', values),
-    wayOut: t(box.inCatalogue ? 'ws.boxElsewhere.wayOut' : 'ws.boxElsewhere.wayOutGone'),
+    // A label is promised only where the box's product has a box label template.
+    wayOut: t(!box.inCatalogue ? 'ws.boxElsewhere.wayOutGone' : box.hasBoxLabel ? 'ws.boxElsewhere.wayOut' : 'ws.boxElsewhere.wayOutNoLabel'),
   };
 }

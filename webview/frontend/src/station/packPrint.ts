@@ -90,6 +90,8 @@ export interface BoxElsewhere {
   /** The catalogue's name; for a product the catalogue no longer has, the name the records know, or ''. */
   productName: string;
   inCatalogue: boolean;
+  /** Its close prints a box label: its product names a box label template. */
+  hasBoxLabel: boolean;
   packs: number;
   /** The screen that keeps its product ("weighing", "fixed_weight"), or null when none does. */
   screen: string | null;
@@ -112,6 +114,7 @@ export function boxElsewhereOf(answer: unknown): BoxElsewhere | null {
     productId: typeof box.productId === 'number' || typeof box.productId === 'string' ? box.productId : 0,
     productName: typeof box.productName === 'string' ? box.productName : '',
     inCatalogue: box.inCatalogue === true,
+    hasBoxLabel: box.hasBoxLabel === true,
     packs: Number.isFinite(Number(box.packs)) ? Number(box.packs) : 0,
     screen: typeof box.screen === 'string' ? box.screen : null,
   };

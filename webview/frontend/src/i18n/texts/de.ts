@@ -237,6 +237,7 @@ export const de: Record<string, string> = {
   'ws.boxElsewhere.text': 'Karton Nr. {num} ({product}, Packungen: {packs}) ist auf dem Bildschirm „{screen}“ offen. Solange er offen ist, werden keine Packungen eines anderen Produkts erfasst: nichts wurde erfasst.',
   'ws.boxElsewhere.textNoScreen': 'Karton Nr. {num} ({product}, Packungen: {packs}) ist offen. Solange er offen ist, werden keine Packungen eines anderen Produkts erfasst: nichts wurde erfasst.',
   'ws.boxElsewhere.wayOut': 'Schließen Sie ihn hier: Der Karton wird mit seinen Packungen und seinem Etikett geschlossen.',
+  'ws.boxElsewhere.wayOutNoLabel': 'Schließen Sie ihn hier: Der Karton wird mit seinen Packungen geschlossen, ohne Etikett — sein Produkt hat keine Kartonetikettvorlage.',
   'ws.boxElsewhere.wayOutGone': 'Schließen Sie ihn hier: Der Karton wird mit seinen Packungen geschlossen; sein Etikett kann nicht gedruckt werden, da sein Produkt nicht mehr im Katalog ist.',
   'ws.boxElsewhere.goneProduct': 'Produkt Nr. {id}, nicht mehr im Katalog',
   'ws.boxElsewhere.goneNamed': '{name}, nicht mehr im Katalog',

@@ -236,6 +236,7 @@ export const en: Record<string, string> = {
   'ws.boxElsewhere.text': 'Box №{num} ({product}, packs: {packs}) is open on the screen “{screen}”. While it is open, packs of another product are not recorded: nothing was recorded.',
   'ws.boxElsewhere.textNoScreen': 'Box №{num} ({product}, packs: {packs}) is open. While it is open, packs of another product are not recorded: nothing was recorded.',
   'ws.boxElsewhere.wayOut': 'Close it here: the box closes with its own packs and its own label.',
+  'ws.boxElsewhere.wayOutNoLabel': 'Close it here: the box closes with its own packs, without a label — its product has no box label template.',
   'ws.boxElsewhere.wayOutGone': 'Close it here: the box closes with its own packs; its label cannot be printed, as its product is no longer in the catalogue.',
   'ws.boxElsewhere.goneProduct': 'product №{id}, no longer in the catalogue',
   'ws.boxElsewhere.goneNamed': '{name}, no longer in the catalogue',
