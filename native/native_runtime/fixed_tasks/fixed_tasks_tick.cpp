@@ -144,6 +144,7 @@ bool show_fixed_weight_printed(NativeRuntime& runtime, FixedWeightPrinted& m) {
         root.show_text("fixed_status", u"fixed_print_error_text");
         show_auto_print_state(runtime);
         printer_failed(runtime);
+        note_refused_press(runtime, m.result.error().text);
         show_alert(root, print_failure_text(root, "pack", m.result.error().text));
         return true;
     }
@@ -244,6 +245,7 @@ void show_job_printed(NativeRuntime& runtime, PrintJobPrinted& m) {
     if (!m.result) {
         root.set_production_jobs_status(QStringLiteral("Ошибка печати задания"));
         printer_failed(runtime);
+        note_refused_press(runtime, m.result.error().text);
         show_alert(root, print_failure_text(root, "pack", m.result.error().text));
         return;
     }

@@ -348,7 +348,14 @@ void refresh_weight_limits(RootState& root, const FixedTasksCells& cells) {
                                               u"fixed_control_passed_text"_qs,
                                               u"fixed_printer_not_ready_text"_qs,
                                               u"fixed_out_of_range_text"_qs};
-    if (fixed && kAboutTheLoad.contains(root.shown_name("fixed_status")))
+    // A printed label is that item's: once the scale is empty it says nothing of the next one,
+    // which a printer that stopped meanwhile may leave without a label.
+    static const QStringList kAboutThePrintedItem = {
+        u"fixed_printed_auto_text"_qs, u"fixed_check_passed_text"_qs,
+        u"fixed_printed_box_closed_auto_text"_qs, u"fixed_printed_box_closed_text"_qs};
+    const QString shown = root.shown_name("fixed_status");
+    if (fixed &&
+        (kAboutTheLoad.contains(shown) || (!(kg >= 0.01) && kAboutThePrintedItem.contains(shown))))
         show_fixed_ready(root, cells);
     root.set_task_weight_ok(task_weight_fits(cells.task_product_record, kg, stable));
 }

@@ -1,15 +1,19 @@
 #include "native/native_runtime/frame/operator_texts.h"
 
 #include "core/pan/record_on_pan.h"
+#include "core/printer/model/printer_hold.h"
 #include "core/printer/model/spooler_cancel.h"
 #include "native/native_print/pack/owed_labels.h"
 #include "native/native_print/pack/pallet_sheet.h"
+#include "native/native_print/pack/printer_now.h"
 #include "native/native_print/print_state.h"
 #include "native/native_runtime/frame/qt_strings.h"
 #include "native/native_runtime/frame/screen_text.h"
 
 #include <QLocale>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace native_runtime {
 
@@ -78,10 +82,18 @@ QString station_refusal_text(const weighing::RootState& root, std::string_view c
         {native_print::kNoPackTemplate, u"refusal_no_pack_template_text"},
         {native_print::kOperationRunning, u"refusal_operation_running_text"},
         {native_print::kNoLongerOwed, u"refusal_no_longer_owed_text"},
+        {native_print::kRedrawNeeded, u"refusal_printer_redraw_text"},
     };
     for (const auto& [refusal, name] : kRefusals)
         if (cause == refusal) return root.table_text(name);
     return {};
+}
+
+bool press_refused(std::string_view cause) {
+    for (const char* refusal : {native_print::kChooseProductFirst, native_print::kNoGrossWeight,
+                                pan::kNoNetWeight, native_print::kNoPackTemplate})
+        if (cause == refusal) return true;
+    return false;
 }
 
 AttentionText print_failure_text(const weighing::RootState& root, std::string_view source,
@@ -100,8 +112,12 @@ AttentionText print_failure_text(const weighing::RootState& root, std::string_vi
     if (cause.empty()) return {what, {}};
     // The station's own refusal says what to do: in the window's language it is the whole
     // story, and its Russian source line would only repeat it.
-    if (const QString own = station_refusal_text(root, cause); !own.isEmpty())
+    if (const QString own = station_refusal_text(root, cause); !own.isEmpty()) {
+        // A press refused before the record is told as what it is: nothing was recorded.
+        if ((source == "pack" || source == "auto-pack") && press_refused(cause))
+            what = root.print_refused_pack_text();
         return {what + u'\n' + own, {}};
+    }
     // A cause of no known kind (often the station's own refusal, which says what to do) stands
     // beneath the headline as it is.
     const PrintReason reason = failure_reason(cause);
@@ -110,8 +126,8 @@ AttentionText print_failure_text(const weighing::RootState& root, std::string_vi
     if ((source == "pack" || source == "auto-pack") &&
         (reason == PrintReason::disk_full || reason == PrintReason::database_busy))
         what = root.print_not_recorded_pack_text();
-    if (reason == PrintReason::other) return {what, screen_text(cause)};
-    return {what + u'\n' + reason_text(root, reason), screen_text(cause)};
+    if (reason == PrintReason::other) return {what, cause_text(root, cause)};
+    return {what + u'\n' + reason_text(root, reason), cause_text(root, cause)};
 }
 
 AttentionText print_uncertain_text(const weighing::RootState& root, std::string_view source,
@@ -141,7 +157,7 @@ AttentionText print_uncertain_text(const weighing::RootState& root, std::string_
     // A system printer's job the print server still holds may yet come out after all.
     if (printer::spooler_cancel_kept(cause))
         what += QStringLiteral(". ") + root.print_uncertain_spooler_kept_text();
-    return {what, screen_text(cause)};
+    return {what, cause_text(root, cause)};
 }
 
 const char16_t* print_held_name(printer::PrinterHold held) {
@@ -168,6 +184,27 @@ const char16_t* print_held_name(printer::PrinterHold held) {
 
 QString print_held_text(const weighing::RootState& root, printer::PrinterHold held) {
     return held == printer::PrinterHold::none ? QString() : root.table_text(print_held_name(held));
+}
+
+QString cause_text(const weighing::RootState& root, std::string_view cause) {
+    QString text = screen_text(cause);
+    for (const auto& entry : printer::kPrinterHolds) {
+        const QString english = qs(printer::hold_text(entry.hold));
+        if (text.contains(english)) text.replace(english, print_held_text(root, entry.hold));
+    }
+    // The delivery's "printer "<name>" unreachable (failing fast for <n>ms)".
+    static const QRegularExpression failing_fast(
+        QStringLiteral(R"re(printer "(.*)" unreachable \(failing fast for (\d+)ms\))re"),
+        QRegularExpression::InvertedGreedinessOption);
+    for (auto match = failing_fast.match(text); match.hasMatch();
+         match = failing_fast.match(text, match.capturedStart() + 1)) {
+        const qint64 ms = match.captured(2).toLongLong();
+        const QString told = root.table_text(
+            u"cause_failing_fast_text",
+            {match.captured(1), QString::number(std::max<qint64>((ms + 999) / 1000, 1))});
+        text.replace(match.capturedStart(), match.capturedLength(), told);
+    }
+    return text;
 }
 
 }  // namespace native_runtime

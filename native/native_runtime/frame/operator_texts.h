@@ -44,6 +44,10 @@ QString label_name(const weighing::RootState& root, std::string_view kind, std::
 // empty for any other cause.
 QString station_refusal_text(const weighing::RootState& root, std::string_view cause);
 
+// Whether a pack road's error is one of its refusals before it records anything (no product, no
+// weight, no pack template): no pack was recorded, so no label was due, and none failed.
+bool press_refused(std::string_view cause);
+
 // The attention text of a print that failed: what was being printed ("pack", "auto-pack",
 // "repeat", "box", "pallet") and why (refused, unreachable, database busy, …), in the window's
 // language; the cause as it was reported is the detail, cut to screen size.
@@ -61,6 +65,12 @@ AttentionText print_uncertain_text(const weighing::RootState& root, std::string_
 // The printer holds the label, stopped: what stops it (paused, out of paper, open) and that the
 // label prints once it is ready, in the window's language; empty for PrinterHold::none.
 QString print_held_text(const weighing::RootState& root, printer::PrinterHold held);
+
+// A delivery's cause as the operator reads it, beneath the reason: the printer transport's own
+// English phrasings the station knows (a printer that holds the label, one the station does not
+// try again for a while) in the window's language, with their names and numbers; any other
+// cause as it stands.
+QString cause_text(const weighing::RootState& root, std::string_view cause);
 // Its name in the text table (empty for none).
 const char16_t* print_held_name(printer::PrinterHold held);
 

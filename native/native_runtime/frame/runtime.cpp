@@ -3,6 +3,7 @@
 #include "native/native_runtime/catalogue/catalogue_handlers.h"
 #include "native/native_runtime/fixed_tasks/fixed_tasks.h"
 #include "native/native_runtime/frame/log_sink.h"
+#include "native/native_runtime/frame/operator_texts.h"
 #include "native/native_runtime/frame/snapshot.h"
 #include "native/native_runtime/frame/ui_feedback.h"
 #include "native/native_runtime/production/auto_print.h"
@@ -208,6 +209,12 @@ void NativeRuntime::stop_workers() {
     // A check still reading from a stick ends at its next read instead of holding the stop.
     if (update_context) update_context->shared->stopping.store(true);
     pool_.shutdown(kWorkerShutdownBound);
+}
+
+void note_refused_press(NativeRuntime& runtime, std::string_view cause) {
+    if (!press_refused(cause)) return;
+    const auto last = runtime.print_state ? runtime.print_state->last_print() : std::nullopt;
+    if (last) runtime.reprint_after_refusal = native_print::label_key(*last);
 }
 
 }  // namespace native_runtime

@@ -204,6 +204,10 @@ class NativeRuntime {
     std::optional<std::int64_t> pan_press_asked;
     // The callback of the press that put that question, repeated by its "record another".
     QString pan_press_by;
+    // The kept label (its label_key) that was the last one when a press was refused before
+    // anything was recorded: the operator told "nothing was recorded" may take ПОВТОР for that
+    // press's label, so ПОВТОР asks before it gives a second copy of this one.
+    std::optional<std::string> reprint_after_refusal;
     // The kept label (its label_key) whose repeat the printer accepted in this run: on paper
     // now, so ПОВТОР of it asks no more, unconfirmed as its first print was.
     std::optional<std::string> reprint_on_paper;
@@ -371,6 +375,9 @@ void arm_auto_print(NativeRuntime& runtime);
 // The automatic print's status line as its state is: printing, failed, latched (remove the
 // item), held by the pan (the load has its pack, or was there before the start) or ready.
 void show_auto_print_state(NativeRuntime& runtime);
+// After a pack road's error: a press refused before the record (press_refused) makes the next
+// ПОВТОР of the label then last ask first.
+void note_refused_press(NativeRuntime& runtime, std::string_view cause);
 // The automatic print's line on an empty pan (the re-arm delay included).
 void show_idle_auto_print_line(NativeRuntime& runtime);
 // What the station knows of the load on the pan; none without a station (the UI-only modes).

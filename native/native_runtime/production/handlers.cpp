@@ -282,11 +282,22 @@ bool reprint_confirmed(NativeRuntime& runtime, RootState& root) {
     const std::string which = last ? native_print::label_key(*last) : std::string();
     // An answer given to a question about another label (one printed while it stood) is none.
     const auto answered = std::exchange(runtime.reprint_answered, std::nullopt);
-    if (!last || !last->uncertain || runtime.reprint_on_paper == which || answered == which) {
+    // After a refused press the operator may take ПОВТОР for that press's label: asked first,
+    // whatever became of the last one.
+    const bool after_refusal = last && runtime.reprint_after_refusal == which;
+    if (!last || answered == which ||
+        (!after_refusal && (!last->uncertain || runtime.reprint_on_paper == which))) {
         runtime.reprint_asked.reset();
+        runtime.reprint_after_refusal.reset();
         return true;
     }
     runtime.reprint_asked = which;
+    if (after_refusal) {
+        root.show_text(
+            "reprint_ask_text", u"reprint_after_refusal_ask_text",
+            {label_name(root, last->kind, last->number, last->product_name.value_or(""))});
+        return false;
+    }
     // A stopped printer shows nothing yet: "look at the printer" would send the operator to
     // press again, and both copies would come out once it is ready.
     auto hold = last->held;

@@ -720,6 +720,7 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
                 refusal.detail.isEmpty() ? refusal.text : refusal.text + u'\n' + refusal.detail);
             return true;
         }
+        if (pack) note_refused_press(runtime, cause);
         tell_print_alert(runtime, print_failure_text(root, source, cause), QString());
         return true;
     }

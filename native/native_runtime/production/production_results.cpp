@@ -18,8 +18,10 @@ namespace native_runtime {
 namespace {
 
 // Why the operator cannot change yet: the open box and the open pallet, in the window's
-// language.
-QString open_work_text(const weighing::RootState& root, const json::OrderedJson& answer) {
+// language. The box is closed by КОРОБ on the weighing screen: a box of the fixed-weight
+// screen's product (that screen has no box button) says so, and how to reach it.
+QString open_work_text(const NativeRuntime& runtime, const json::OrderedJson& answer) {
+    const auto& root = runtime.root();
     QStringList parts;
     const auto count = [&](const char* key) {
         const auto it = answer.find(key);
@@ -27,8 +29,12 @@ QString open_work_text(const weighing::RootState& root, const json::OrderedJson&
     };
     if (count("openBoxCount") >= 1) {
         const auto number = answer.find("openBoxNumber");
+        const std::int64_t product = count("openBoxProduct");
+        const bool fixed = product > 0 &&
+                           runtime.fixed_tasks.selected_fixed_product_id == product &&
+                           runtime.selected_product_id != product;
         parts.push_back(root.table_text(
-            u"logout_close_box_text",
+            fixed ? u"logout_close_fixed_box_text" : u"logout_close_box_weighing_text",
             {number != answer.end() && number->is_string() ? screen_text(number->get<std::string>())
                                                            : QStringLiteral("?")}));
     }
@@ -123,8 +129,8 @@ void apply_operator_session(NativeRuntime& runtime, OperatorSession& message) {
     } else if (why == "open_entities") {
         tell_kept_print_alerts(
             runtime, false,
-            AttentionText{root.table_text(u"logout_refused_text", {open_work_text(root, answer)}),
-                          {}});
+            AttentionText{
+                root.table_text(u"logout_refused_text", {open_work_text(runtime, answer)}), {}});
     } else {
         root.set_pin_entry(QString());
         root.set_pin_dialog_visible(false);

@@ -162,7 +162,11 @@ void apply_print_queue(weighing::RootState& root, const QueueLoad& queue, std::i
                    repeat ? root.queue_kind_repeat_text() : queue_kind_text(root, job.action_kind));
         // The printer's own words for a held label ("the printer is paused: …") say in English
         // what the state and the reason already say.
-        if (held) row.insert(QStringLiteral("errorText"), QString());
+        row.insert(
+            QStringLiteral("errorText"),
+            held ? QString()
+                 : cause_text(root,
+                              row.value(QStringLiteral("errorText")).toString().toStdString()));
         row.insert(QStringLiteral("reasonText"), queue_reason_text(root, job, hold));
         row.insert(QStringLiteral("atPrinter"),
                    job.state == "uncertain" && job.connection != "windows_driver");

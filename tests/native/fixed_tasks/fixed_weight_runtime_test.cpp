@@ -491,10 +491,25 @@ TEST_F(FixedWeightRuntime, AnotherProductsOpenBoxIsNamedWithItsScreenAndNoSecond
         EXPECT_EQ(count("pack"), 1) << "a pack recorded beside the open box";
         EXPECT_EQ(rows("SELECT id FROM boxes WHERE status = 'Open'").size(), 1u);
         EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
-        EXPECT_EQ(
-            root.box_elsewhere_text(),
-            root.table_text(u"box_elsewhere_question_text", {milk_number, root.fixed_product_name(),
-                                                             u"1"_qs, u"Фиксированный вес"_qs}));
+        // The demo's milk has no box label template: its box closes without a label, and the
+        // words say so; with one, they promise its label.
+        for (const bool template_set : {false, true}) {
+            exec(template_set ? "UPDATE nomenclature SET templates_box_label = 1 WHERE id = 3"
+                              : "UPDATE nomenclature SET templates_box_label = NULL WHERE id = 3");
+            root.box_elsewhere_cancel();
+            root.set_alert_visible(false);
+            reading(0.0);
+            reading(0.61);
+            root.print_pack();
+            ASSERT_TRUE(tick_until(
+                [&] { return runtime.print_roads == 0 && !runtime.auto_print.in_flight; }));
+            EXPECT_EQ(root.box_elsewhere_text(),
+                      root.table_text(template_set ? u"box_elsewhere_question_text"
+                                                   : u"box_elsewhere_question_no_label_text",
+                                      {milk_number, root.fixed_product_name(), u"1"_qs,
+                                       u"Фиксированный вес"_qs}));
+        }
+        exec("UPDATE nomenclature SET templates_box_label = NULL WHERE id = 3");
         root.box_elsewhere_cancel();
         EXPECT_EQ(root.box_elsewhere_text(), QString());
     }
@@ -552,6 +567,31 @@ TEST_F(FixedWeightRuntime, ALabelAPausedPrinterHoldsIsNotToldPrinted) {
     })) << root.printer_status_text().toStdString();
     EXPECT_EQ(root.fixed_status(), root.print_held_paused_text());
     EXPECT_EQ(count("pack"), 1);
+}
+
+// A printed item lifted, the printer paused, the next item put on: no label goes out for it, and
+// the status says the printer is not ready, in the window's language, never that this item's
+// label was printed.
+TEST_F(FixedWeightRuntime, TheNextItemBesideAPausedPrinterIsNotToldPrinted) {
+    runtime.auto_print.enabled = true;
+    runtime.auto_print.armed = true;
+    root.set_auto_print_enabled(true);
+    reading(0.500);
+    ASSERT_TRUE(tick_until([&] { return !runtime.auto_print.in_flight && !root.fixed_busy(); }));
+    ASSERT_EQ(count("pack"), 1);
+    ASSERT_EQ(root.fixed_status(), root.fixed_printed_auto_text());
+    apply_printer_status(root, "paused", true);
+    reading(0.0);
+    reading(0.0);
+    reading(0.500);
+    reading(0.500);
+    EXPECT_EQ(count("pack"), 1);
+    for (const char* language : {"ru", "en"}) {
+        SCOPED_TRACE(language);
+        root.set_language(QString::fromUtf8(language));
+        EXPECT_EQ(root.fixed_status(), root.fixed_printer_not_ready_text());
+        EXPECT_NE(root.fixed_status(), root.fixed_printed_auto_text());
+    }
 }
 
 // While an item lies on the scale the status never asks for it: it says what the panel says of

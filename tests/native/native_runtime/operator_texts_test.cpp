@@ -180,6 +180,11 @@ TEST(PrintFailures, SayWhatFailedAndWhyInTheWindowsLanguageWithTheCauseAsTheDeta
          u"Der Etikettennachdruck wurde nicht gedruckt\nEs gibt kein gespeichertes Etikett zum "
          u"Wiederholen"},
         {"en", "pack", "", u"The pack label was not printed"},
+        // A press refused before the record: nothing was recorded, and no label failed.
+        {"ru", "pack", "вес брутто должен быть больше нуля",
+         u"Нажатие отклонено: ничего не записано\nВес брутто должен быть больше нуля"},
+        {"en", "auto-pack", "выберите товар перед печатью",
+         u"The press was refused: nothing was recorded\nSelect a product before printing"},
         // A system print queue that held the label unstarted: it did not print, and the
         // operator hears so in the window's language, the print system's words beneath.
         {"ru", "auto-pack", held_by_queue,
@@ -198,6 +203,39 @@ TEST(PrintFailures, SayWhatFailedAndWhyInTheWindowsLanguageWithTheCauseAsTheDeta
         EXPECT_EQ(shown.detail, station_refusal_text(root, c.cause).isEmpty()
                                     ? QString::fromUtf8(c.cause)
                                     : QString());
+    }
+}
+
+// The transport's own English beneath a reason reads in the window's language, with the
+// printer's name and the wait it names; a cause of no known phrasing stands as it is.
+TEST(PrintCauses, ReadInTheWindowsLanguageWithTheirNamesAndNumbers) {
+    const char* fast = "printer \"Pack ZPL\" unreachable (failing fast for 4922ms)";
+    const char* held = "the printer is paused: the label will print when it is ready";
+    const char* other = "TCP printer connect 127.0.0.1:52103: Connection refused (os error 111)";
+    struct Case {
+        const char* language;
+        const char* cause;
+        const char16_t* shown;
+    };
+    const Case cases[] = {
+        {"ru", fast, u"Принтер «Pack ZPL» недоступен: станция не пробует связаться с ним ещё 5 с"},
+        {"en", fast,
+         u"The printer «Pack ZPL» is out of reach: the station does not try it again "
+         u"for 5 s"},
+        {"ru", held, nullptr},
+        {"en", held, nullptr},
+        {"en", other, u"TCP printer connect 127.0.0.1:52103: Connection refused (os error 111)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.cause);
+        weighing::RootState root;
+        root.set_language(QString::fromUtf8(c.language));
+        const QString expected = c.shown ? QString::fromUtf16(c.shown)
+                                         : print_held_text(root, printer::PrinterHold::paused);
+        EXPECT_EQ(cause_text(root, c.cause), expected);
+        EXPECT_EQ(print_failure_text(root, "pack", c.cause).detail, expected);
+        EXPECT_EQ(print_uncertain_text(root, "pack", c.cause, printer::PrinterHold::none).detail,
+                  expected);
     }
 }
 
@@ -401,7 +439,8 @@ TEST(StationTexts, EveryRefusalToastAndDialogIsInTheStationsLanguage) {
         u"refusal_no_pack_template_text",
         u"refusal_operation_running_text",
         u"logout_refused_text",
-        u"logout_close_box_text",
+        u"logout_close_box_weighing_text",
+        u"logout_close_fixed_box_text",
         u"logout_close_pallet_text",
         u"logout_close_work_text",
         u"logout_cancelled_text",

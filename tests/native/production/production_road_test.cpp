@@ -224,6 +224,40 @@ TEST_F(ProductionRoad, TheOperatorLogsInWithPinAndCannotLeaveAnOpenBox) {
     EXPECT_TRUE(root.operator_rows()[with_pin].toMap().value("current").toBool());
 }
 
+// The refused operator change names the box, the screen and the button that close it: КОРОБ on
+// the weighing screen, also for a box of the fixed-weight screen's product, whose screen has no
+// box button.
+TEST_F(ProductionRoad, AnOperatorChangeRefusedForAnOpenBoxNamesTheScreenAndButtonThatCloseIt) {
+    log_in();
+    const std::int64_t weighed = *runtime.selected_product_id;
+    const std::int64_t fixed = weighed == 3 ? 1 : 3;
+    runtime.fixed_tasks.selected_fixed_product_id = fixed;
+    for (const auto& [product, text] : {std::pair{fixed, u"logout_close_fixed_box_text"},
+                                        std::pair{weighed, u"logout_close_box_weighing_text"}}) {
+        SCOPED_TRACE(product);
+        auto printed = native_print::print_pack({runtime.services->station, runtime.print_state},
+                                                {"B-1", "15.01.2026", product, 0.512});
+        ASSERT_TRUE(printed) << printed.error().text;
+        ASSERT_TRUE(printed->boxNumber);
+        for (const char* language : {"ru", "en"}) {
+            root.set_language(QString::fromUtf8(language));
+            root.set_alert_visible(false);
+            root.logout_operator();
+            ASSERT_TRUE(tick_until([&] { return !root.operator_login_busy(); }));
+            EXPECT_EQ(root.alert_text(),
+                      root.table_text(
+                          u"logout_refused_text",
+                          {root.table_text(text, {QString::fromStdString(*printed->boxNumber)})}))
+                << language;
+            EXPECT_FALSE(root.operator_login_visible());
+        }
+        root.set_language(QStringLiteral("ru"));
+        auto lock = runtime.services->station->database()->lock();
+        ASSERT_TRUE(lock);
+        ASSERT_TRUE((**lock).exec("UPDATE boxes SET status = 'Closed' WHERE status = 'Open'"));
+    }
+}
+
 // Holds the pack road's worker at the stage it is armed for until opened.
 using native_test::RoadLatch;
 
@@ -632,14 +666,49 @@ TEST_F(ProductionRoad, APrintRefusedOnAnEmptyScaleLeavesThePrinterChipReady) {
         return !runtime.auto_print.in_flight && !runtime.guards.pack_printer_status.in_flight;
     }));
     EXPECT_TRUE(root.alert_visible());
-    // The station's own refusal stands beneath the headline, in the window's language.
-    EXPECT_EQ(
-        root.alert_text(),
-        QStringLiteral("Этикетка упаковки не напечатана\nВес брутто должен быть больше нуля"));
+    // A refusal, headed as one, with the station's own words beneath, in the window's language.
+    EXPECT_EQ(root.alert_text(),
+              QStringLiteral("Нажатие отклонено: ничего не записано\nВес брутто должен быть "
+                             "больше нуля"));
     EXPECT_EQ(root.alert_detail_text(), QString());
     EXPECT_EQ(live_packs(), 0);
     EXPECT_TRUE(root.printer_ready());
     EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: готов"));
+}
+
+// A press refused before the record says nothing was recorded, never that a pack's label failed,
+// in each language; ПОВТОР then asks before it gives a second copy of the label before it, and
+// "print another" gives that one copy.
+TEST_F(ProductionRoad, ARefusedPressIsToldAsARefusalAndARepeatAfterItAsks) {
+    work_without_operator();
+    root.print_pack();
+    ASSERT_TRUE(tick_until([&] { return !runtime.auto_print.in_flight && live_packs() == 1; }));
+    ASSERT_EQ(native_print::test::received_labels(printer, 1).size(), 1u);
+    for (const char* language : {"ru", "en"}) {
+        SCOPED_TRACE(language);
+        root.set_language(QString::fromUtf8(language));
+        root.set_alert_visible(false);
+        root.set_weight_text(QStringLiteral("0,000"));
+        root.print_pack();
+        ASSERT_TRUE(
+            tick_until([&] { return !runtime.auto_print.in_flight && root.alert_visible(); }));
+        EXPECT_EQ(root.alert_text(), root.print_refused_pack_text() + u'\n' +
+                                         root.table_text(u"refusal_no_gross_weight_text"));
+        EXPECT_FALSE(root.alert_text().contains(root.print_failed_pack_text()));
+        EXPECT_EQ(live_packs(), 1);
+        root.set_alert_visible(false);
+
+        root.reprint_last();
+        EXPECT_TRUE(root.reprint_ask_text().startsWith(
+            root.table_text(u"reprint_after_refusal_ask_text").section(u'(', 0, 0)))
+            << root.reprint_ask_text().toStdString();
+        EXPECT_FALSE(root.reprint_busy());
+    }
+    EXPECT_EQ(native_print::test::zpl_labels(printer.received()).size(), 1u);
+    root.reprint_ask_print();
+    ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
+    EXPECT_EQ(native_print::test::received_labels(printer, 2).size(), 2u);
+    EXPECT_EQ(live_packs(), 1);
 }
 
 // A refusal in the attention dialog is a newer outcome than the toast that said the work had
