@@ -1,9 +1,9 @@
 // The real morvenkast_webview with its own Qt WebEngine window on a private Xvfb display, read
 // through the engine's remote debugging port (the Chrome DevTools Protocol over a websocket):
 // what the station's operators see is what this engine draws, not what a newer browser does.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
+import { accessSync, constants, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
 import WebSocket from 'ws';
@@ -50,7 +50,18 @@ async function startXvfb(width, height) {
 }
 
 async function startXvfbOnce(width, height) {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {
+  // The display takes the station's clients alone: without a cookie any program on the
+  // machine could open windows on it or set its root window's properties (the accessibility
+  // bus's address among them) while the walk reads it.
+  const authDir = mkdtempSync(join(tmpdir(), 'morvenkast-xauth-'));
+  const serverAuth = join(authDir, 'server.auth');
+  const clientAuth = join(authDir, 'client.auth');
+  const cookie = randomBytes(16).toString('hex');
+  writeFileSync(serverAuth, '', { mode: 0o600 });
+  writeFileSync(clientAuth, '', { mode: 0o600 });
+  // The server reads every cookie of its file, whatever display an entry names.
+  execFileSync('xauth', ['-q', '-f', serverAuth, 'add', ':0', 'MIT-MAGIC-COOKIE-1', cookie]);
+  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp', '-auth', serverAuth], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
   const exited = new Promise((resolve) => child.once('exit', resolve));
@@ -63,8 +74,16 @@ async function startXvfbOnce(width, height) {
       if (text.includes('\n')) resolve(`:${text.trim()}`);
     });
     child.once('exit', (code) => reject(new Error(`Xvfb exited with ${code}:\n${errors}`)));
+  }).catch((error) => {
+    rmSync(authDir, { recursive: true, force: true });
+    throw error;
   });
-  return { display, stop: () => stopChild(child, exited) };
+  execFileSync('xauth', ['-q', '-f', clientAuth, 'add', display, 'MIT-MAGIC-COOKIE-1', cookie]);
+  const stop = async () => {
+    await stopChild(child, exited);
+    rmSync(authDir, { recursive: true, force: true });
+  };
+  return { display, authority: clientAuth, stop };
 }
 
 /** A minimal DevTools client on one page target: commands, and the events it reports. */
@@ -134,6 +153,7 @@ class DevToolsPage {
  */
 export async function startWindowStation({ env = {}, width = 1366, height = 860 } = {}) {
   if (!onPath('Xvfb')) return { skip: 'Xvfb is not installed: the station window cannot be shown' };
+  if (!onPath('xauth')) return { skip: 'xauth is not installed: the station window cannot have a display of its own' };
   const xvfb = await startXvfb(width, height);
   const dataDir = mkdtempSync(join(tmpdir(), 'morvenkast-window-'));
   const token = randomBytes(16).toString('hex');
@@ -151,6 +171,7 @@ export async function startWindowStation({ env = {}, width = 1366, height = 860 
   const childEnv = {
     ...process.env,
     DISPLAY: xvfb.display,
+    XAUTHORITY: xvfb.authority,
     QT_QUICK_BACKEND: 'software',
     QTWEBENGINE_CHROMIUM_FLAGS: chromiumFlags,
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}`,
