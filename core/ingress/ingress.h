@@ -6,19 +6,28 @@
 //
 // One thread, "morvenkast-ingress", serves every connection, one request per connection. A
 // sender is judged when it connects, before a byte of it is read (senders.h): a refused one is
-// answered 403 at once. The thread reads all open connections side by side as their bytes come
-// and answers each request read whole at once, one at a time, so a slow, silent or refused
-// sender holds no other. A reply goes out a piece at a time as its reader takes it, within the
-// write time-out for the whole reply, so a reader that does not read what it asked for holds
-// only its own connection; replies left unread are held up to a bound, past which a request
-// for the snapshot is answered 503 until readers have taken theirs. Every read waits at most the
-// header or request time-out, and the head and the body each have an overall deadline (the body's
-// grows with its declared length), so a slow or silent client is cut off; past a few hundred open
-// connections the one that waited longest for its head is cut off, so that others can always
-// connect. Requests from web browsers (an "Origin" header, or a "Sec-Fetch-Site" other than "none")
-// are refused with 403: no page opened on the station may push data or read the snapshot. Replies
-// are written, the write side shut and the input drained briefly before the socket closes, so the
-// client receives even an error reply sent before its body was read.
+// answered 403 and closed at once, so it holds nothing however fast it comes back. The thread
+// reads all open connections side by side as their bytes come and answers each request read
+// whole at once, one at a time, so a slow, silent or refused sender holds no other. A reply goes
+// out a piece at a time as its reader takes it, within the write time-out for the whole reply,
+// so a reader that does not read what it asked for holds only its own connection; replies left
+// unread are held up to a bound, past which a request for the snapshot is answered 503 until
+// readers have taken theirs. Every read waits at most the header or request time-out, and the
+// head and the body each have an overall deadline (the body's grows with its declared length),
+// so a slow or silent client is cut off. Requests from web browsers (an "Origin" header, or a
+// "Sec-Fetch-Site" other than "none") are refused with 403: no page opened on the station may
+// push data or read the snapshot. Replies are written, the write side shut and the input drained
+// briefly before the socket closes, so the client receives even an error reply sent before its
+// body was read.
+//
+// Every connection the listener keeps, whatever it is doing (waiting for its sender's name,
+// reading its head or body, being answered, lingering after its reply), counts against
+// kMostConnections, far below the descriptors a station has: a neighbour that opens connections
+// without end never takes the descriptors of the station's printers, scale, database and page.
+// At the bound a new connection takes the place of the oldest one lingering after its reply,
+// else of the oldest still waiting for its head (cut off with a 400), else of the oldest whose
+// reader has not taken its reply; a connection whose body is being read is never let go, and
+// when every kept one is such the new one is answered 503 and closed at once.
 //
 // IngressState is owned by the host (one per process) and outlives the worker: its
 // destructor stops the worker. Threads: start and stop from the host's set-up and shutdown,
@@ -40,6 +49,10 @@
 #include <vector>
 
 namespace ingress {
+
+// Connections the listener keeps at once, whatever each is doing: an eighth of the 1,024
+// descriptors a desktop session gives a program.
+inline constexpr std::size_t kMostConnections = 128;
 
 // What the host hands to the listener; the worker keeps a copy for its whole life.
 struct IngressContext {

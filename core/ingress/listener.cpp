@@ -93,10 +93,10 @@ struct Pending {
 constexpr std::uint64_t kLingerBytes = std::uint64_t{1} << 20;
 // One connection's reads at one turn, so a fast large body does not keep the others waiting.
 constexpr std::size_t kTurnBytes = std::size_t{1} << 20;
-// Connections being read at most; past it the one that waited longest for its head is cut
-// off, so callers that open connections without end never keep a sender from connecting.
-constexpr std::size_t kMostOpen = 256;
 constexpr std::size_t kPiece = 4096;
+// What a connection closed at once may still have sent that is dropped first: a close with
+// unread input resets the connection, and the client could lose the reply.
+constexpr std::size_t kCloseDrainBytes = 64 * 1024;
 class Worker {
   public:
     Worker(IngressState& state, IngressContext context)
@@ -105,6 +105,7 @@ class Worker {
           context_(std::move(context)),
           refused_warnings_(config_.warning_window, config_.warnings_per_window),
           read_warnings_(config_.warning_window, config_.warnings_per_window),
+          crowd_warnings_(config_.warning_window, config_.warnings_per_window),
           server_names_(config_.resolve) {}
 
     void run(const std::stop_token& stop, platform::net::TcpListener& listener,
@@ -144,7 +145,8 @@ class Worker {
                 pause.wait_for(lock, stop, milliseconds(100), [] { return false; });
             }
             for (std::size_t i = 0; i < polled_pending.size(); ++i) {
-                if (ready[i]) step(*polled_pending[i]);
+                // One let go for a newer connection meanwhile is closed already.
+                if (ready[i] && !polled_pending[i]->done) step(*polled_pending[i]);
             }
             const auto now = Clock::now();
             for (auto& p : open_) {
@@ -177,24 +179,93 @@ class Worker {
             auto pending = std::make_unique<Pending>(std::move(**accepted), peer, now);
             pending->deadline = now + config_.head_deadline;
             check(*pending);
-            if (!pending->done) open_.push_back(std::move(pending));
-            cut_off_surplus();
+            if (pending->done) continue;
+            if (!make_room()) {
+                crowd_warnings_.warn(context_.events.get(),
+                                     "sync ingress refused a connection: too many connections");
+                close_at_once(*pending, error_reply(503, "Too many connections"));
+                continue;
+            }
+            open_.push_back(std::move(pending));
         }
         return true;
     }
 
-    void cut_off_surplus() {
-        std::size_t reading = 0;
-        for (const auto& p : open_) {
-            if (p->phase != Pending::Phase::linger && p->phase != Pending::Phase::reply) ++reading;
-        }
+    // Room for one more connection within the bound: at it a kept connection is let go, the
+    // oldest of those that linger after their reply, else the oldest still waiting for its head,
+    // else the oldest whose reader has not taken its reply. A connection whose body is being
+    // read (a push on its way) is never let go; false when every kept one is such.
+    bool make_room() {
+        std::size_t kept = 0;
+        Pending* lingering = nullptr;
+        Pending* waiting = nullptr;
+        Pending* unread = nullptr;
+        auto older = [](Pending* best, Pending& p) {
+            return best == nullptr || p.arrived < best->arrived ? &p : best;
+        };
         for (auto& p : open_) {
-            if (reading <= kMostOpen) break;
-            if (p->phase == Pending::Phase::head || p->phase == Pending::Phase::checking) {
-                read_failure(*p, "too many connections waiting");
-                --reading;
+            if (p->done) continue;
+            ++kept;
+            switch (p->phase) {
+                case Pending::Phase::linger:
+                    lingering = older(lingering, *p);
+                    break;
+                case Pending::Phase::checking:
+                case Pending::Phase::head:
+                    waiting = older(waiting, *p);
+                    break;
+                case Pending::Phase::reply:
+                    unread = older(unread, *p);
+                    break;
+                case Pending::Phase::body:
+                case Pending::Phase::drain:
+                    break;
             }
         }
+        if (kept < kMostConnections) return true;
+        if (lingering != nullptr) {
+            let_go(*lingering);
+        } else if (waiting != nullptr) {
+            read_warnings_.warn(context_.events.get(),
+                                "sync ingress read failed: too many connections waiting");
+            close_at_once(*waiting, error_reply(400, "Invalid request"));
+        } else if (unread != nullptr) {
+            crowd_warnings_.warn(context_.events.get(),
+                                 "sync ingress response failed: too many connections");
+            held_reply_bytes_ -= unread->out.size() - unread->out_sent;
+            if (unread->failed_reply) state_.rejected_requests.fetch_add(1);
+            state_.completed_requests.fetch_add(1);
+            let_go(*unread);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // Answers `reply` and closes the connection at once, without lingering: what the socket
+    // takes of the reply goes now (a short reply goes whole), the input already there is
+    // dropped so that the close does not reset the connection, and the descriptor is free.
+    void close_at_once(Pending& p, const IngressReply& reply) {
+        const std::string out = reply_head(reply) + reply.body;
+        (void)p.socket.write_some(out, milliseconds(0));
+        if (reply.status >= 400) state_.rejected_requests.fetch_add(1);
+        state_.completed_requests.fetch_add(1);
+        let_go(p);
+    }
+
+    // Closes the connection now, dropping what it has sent and nobody read.
+    void let_go(Pending& p) {
+        char piece[kPiece];
+        for (std::size_t dropped = 0; dropped < kCloseDrainBytes;) {
+            auto n = p.socket.read_some(std::span(piece, kPiece), milliseconds(0));
+            if (!n || *n == 0) break;
+            dropped += *n;
+        }
+        p.socket.close();
+        std::string().swap(p.out);
+        std::string().swap(p.received);
+        std::string().swap(p.request.body);
+        p.done = true;
     }
 
     // The sender check, before a byte is read.
@@ -205,9 +276,11 @@ class Worker {
                 p.read_deadline = Clock::now() + config_.header_timeout;
                 return;
             case SenderCheck::refused:
+                // Nothing of a refused sender is read or waited for: it holds no descriptor
+                // past its answer, however fast it comes back.
                 refused_warnings_.warn(context_.events.get(),
                                        "sync ingress refused sender " + p.peer.ip_text());
-                reply(p, error_reply(403, "Forbidden"));
+                close_at_once(p, error_reply(403, "Forbidden"));
                 return;
             case SenderCheck::pending:
                 p.phase = Pending::Phase::checking;
@@ -222,7 +295,7 @@ class Worker {
                     refused_warnings_.warn(context_.events.get(), "sync ingress refused sender " +
                                                                       p.peer.ip_text() +
                                                                       ": server name not resolved");
-                    reply(p, error_reply(403, "Forbidden"));
+                    close_at_once(p, error_reply(403, "Forbidden"));
                 } else {
                     check(p);
                 }
@@ -471,6 +544,7 @@ class Worker {
     IngressContext context_;
     WarningLimiter refused_warnings_;
     WarningLimiter read_warnings_;
+    WarningLimiter crowd_warnings_;
     ServerAddresses server_names_;
     std::vector<std::unique_ptr<Pending>> open_;
     std::size_t held_reply_bytes_ = 0;  // of replies started and not yet taken by their readers

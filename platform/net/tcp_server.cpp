@@ -82,6 +82,10 @@ void TcpConnection::shutdown_write() {
     ::shutdown(fd_, SHUT_WR);
 }
 
+void TcpConnection::close() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
 Result<TcpListener> TcpListener::listen(const std::string& host, std::uint16_t port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;

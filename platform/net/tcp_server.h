@@ -55,6 +55,9 @@ class TcpConnection {
     io::IoResult<std::size_t> write_some(std::string_view bytes, std::chrono::milliseconds wait);
     // Ends the sending side: the peer sees the end of the stream, reading goes on.
     void shutdown_write();
+    // Closes the connection now and gives its descriptor back; nothing is read or written on
+    // it after.
+    void close();
     const IpAddress& peer() const { return peer_; }
 
   private:
