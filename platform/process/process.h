@@ -7,6 +7,7 @@
 #include "platform/result/result.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -68,5 +69,18 @@ platform::Result<bool> wait_for_exit(int pid, std::chrono::milliseconds timeout)
 int current_pid();
 // Absolute path of the running program.
 platform::Result<std::filesystem::path> current_executable();
+
+// The process's limit of open descriptors: the soft one it runs under, and the hard one up to
+// which it may raise that.
+struct DescriptorLimit {
+    std::uint64_t soft = 0;
+    std::uint64_t hard = 0;
+};
+
+// Raises the soft limit of open descriptors to the hard one, and answers the limit as it stands
+// then. A desktop session starts programs under a soft limit of 1,024 while it allows far more,
+// and every socket, pipe and file the station opens counts against it. Errors: "cannot read the
+// open file limit: <cause>", "cannot raise the open file limit to <hard>: <cause>".
+platform::Result<DescriptorLimit> raise_descriptor_limit();
 
 }  // namespace platform::process

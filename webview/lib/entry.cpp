@@ -1,6 +1,7 @@
 #include "webview/lib/entry.h"
 
 #include "core/selector_log/selector_log.h"
+#include "platform/process/process.h"
 #include "webview/lib/selection.h"
 #include "webview/lib/sidecar.h"
 
@@ -9,6 +10,12 @@
 namespace lib {
 
 int select_ui_runtime(const std::vector<std::string>& args, const RunShell& run_shell) {
+    // Every printer, scale, database, page and sync connection of the station, and its window's
+    // own pipes, count against the soft limit of open descriptors; the native station it starts
+    // inherits the raised one.
+    if (auto raised = platform::process::raise_descriptor_limit(); !raised) {
+        selector_log::append_selector_log(raised.error().text);
+    }
     RuntimeSelection selection;
     if (auto parsed = parse_runtime_selection(args)) {
         selection = *parsed;

@@ -19,6 +19,7 @@
 #include "native/native_runtime/update/update_texts.h"
 #include "native/native_update/apply_outcome.h"
 #include "native/weighing/station_window.h"
+#include "platform/process/process.h"
 
 // After the back end's headers: Qt's keyword macros would clash with their names.
 #include "native/native_runtime/frame/calendar.h"
@@ -379,6 +380,11 @@ int main(int argc, char** argv) {
         backend = QString::fromUtf8(std::getenv("QT_QUICK_BACKEND")).toStdString();
     }
     selector_log::append_selector_log("starting standalone native sidecar backend=" + backend);
+    // Every printer, scale, database and sync connection of the station, and Qt's and GLib's own
+    // pipes, count against the soft limit of open descriptors.
+    if (auto raised = platform::process::raise_descriptor_limit(); !raised) {
+        selector_log::append_selector_log(raised.error().text);
+    }
 
     QGuiApplication app(argc, argv);
     TerminationRequests termination;

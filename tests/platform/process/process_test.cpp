@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -45,6 +49,27 @@ TEST(Process, KilledChildReportsItsSignalAndStopsRunning) {
     EXPECT_EQ(*r->signal, 9);
     EXPECT_TRUE(r->describe().starts_with("terminated by signal 9")) << r->describe();
     EXPECT_FALSE(proc::is_running(child->pid()));
+}
+
+// A desktop session's soft limit under a far larger hard one: the process takes all it may.
+TEST(Process, TheSoftLimitOfOpenFilesIsRaisedToTheHardOne) {
+    rlimit session{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &session), 0);
+    ASSERT_GE(session.rlim_max, 64u);
+    session.rlim_cur = std::min<rlim_t>(1024, session.rlim_max / 2);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &session), 0);
+    auto raised = proc::raise_descriptor_limit();
+    ASSERT_TRUE(raised) << raised.error().text;
+    EXPECT_EQ(raised->soft, session.rlim_max);
+    EXPECT_EQ(raised->hard, session.rlim_max);
+    rlimit now{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &now), 0);
+    EXPECT_EQ(now.rlim_cur, session.rlim_max);
+    EXPECT_EQ(now.rlim_max, session.rlim_max);
+    // Raised already, it stays as it is.
+    auto again = proc::raise_descriptor_limit();
+    ASSERT_TRUE(again) << again.error().text;
+    EXPECT_EQ(again->soft, session.rlim_max);
 }
 
 }  // namespace
