@@ -85,6 +85,18 @@ function(morvenkast_cups_test target)
     PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "MORVENKAST_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
+# morvenkast_network_test(<target> SOURCES ... [DEPS ...]): a GoogleTest program that runs its
+# tests in a network namespace of its own (main from support::private_network_test_main), where
+# it may play other hosts and give a station its real ports; where no namespace can be made it
+# skips with 77.
+function(morvenkast_network_test target)
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE ${T_DEPS} test_support GTest::gtest GTest::gmock)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "MORVENKAST_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
 # morvenkast_qt_test(<target> SOURCES ... [DEPS ...] [COST <n>]): a GoogleTest program with a
 # QGuiApplication on Qt's offscreen platform and software renderer; COST as for morvenkast_test.
 function(morvenkast_qt_test target)
