@@ -11,14 +11,14 @@
 // whole at once, one at a time, so a slow, silent or refused sender holds no other. A reply goes
 // out a piece at a time as its reader takes it, within the write time-out for the whole reply,
 // so a reader that does not read what it asked for holds only its own connection; replies left
-// unread are held up to a bound, past which a request for the snapshot is answered 503 until
-// readers have taken theirs. Every read waits at most the header or request time-out, and the
-// head and the body each have an overall deadline (the body's grows with its declared length),
-// so a slow or silent client is cut off. Requests from web browsers (an "Origin" header, or a
-// "Sec-Fetch-Site" other than "none") are refused with 403: no page opened on the station may
-// push data or read the snapshot. Replies are written, the write side shut and the input drained
-// briefly before the socket closes, so the client receives even an error reply sent before its
-// body was read.
+// unread are held up to a bound in bytes and in number (kMostUnreadReplies), past which a
+// request for the snapshot is answered 503 until readers have taken theirs. Every read waits at
+// most the header or request time-out, and the head and the body each have an overall deadline (the
+// body's grows with its declared length), so a slow or silent client is cut off. Requests from web
+// browsers (an "Origin" header, or a "Sec-Fetch-Site" other than "none") are refused with 403: no
+// page opened on the station may push data or read the snapshot. Replies are written, the write
+// side shut and the input drained briefly before the socket closes, so the client receives even an
+// error reply sent before its body was read.
 //
 // Every connection the listener keeps, whatever it is doing (waiting for its sender's name,
 // reading its head or body, being answered, lingering after its reply), counts against
@@ -53,6 +53,9 @@ namespace ingress {
 // Connections the listener keeps at once, whatever each is doing: an eighth of the 1,024
 // descriptors a desktop session gives a program.
 inline constexpr std::size_t kMostConnections = 128;
+// Replies their readers have not taken whole, held at most among them; past it a request for
+// the snapshot is answered 503, as past the bytes held (IngressConfig::most_reply_bytes_held).
+inline constexpr std::size_t kMostUnreadReplies = 16;
 
 // What the host hands to the listener; the worker keeps a copy for its whole life.
 struct IngressContext {

@@ -468,10 +468,12 @@ class Worker {
 
     // Hands the request read whole to the routes and writes their reply.
     void answer(Pending& p) {
-        // A request for data while readers leave much unread is refused before its reply is
-        // made: callers that ask and never read cannot take the station's memory this way.
-        // Replies to pushes are small and always written.
-        if (p.request.method == "GET" && held_reply_bytes_ >= config_.most_reply_bytes_held) {
+        // A request for data while readers leave much unread, or many replies, is refused
+        // before its reply is made: callers that ask and never read cannot take the station's
+        // memory this way, nor keep the listener making snapshots for replies that take the
+        // place of other unread ones. Replies to pushes are small and always written.
+        if (p.request.method == "GET" && (held_reply_bytes_ >= config_.most_reply_bytes_held ||
+                                          unread_replies() >= kMostUnreadReplies)) {
             std::string().swap(p.request.body);
             reply(p, error_reply(503, "Too many replies are waiting to be read"));
             return;
@@ -483,6 +485,11 @@ class Worker {
         std::string().swap(p.request.body);
         give_back_.after_work(large);
         reply(p, std::move(route_reply));
+    }
+
+    std::size_t unread_replies() const {
+        return static_cast<std::size_t>(std::ranges::count_if(
+            open_, [](const auto& p) { return !p->done && p->phase == Pending::Phase::reply; }));
     }
 
     // Starts the reply: what the reader's socket takes now goes at once, the rest as the reader

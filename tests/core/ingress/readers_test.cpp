@@ -101,16 +101,17 @@ class IngressReaders : public fixture::RunningIngress {
     static constexpr int kProducts = 30;
     void SetUp() override {}
 
-    // The station server at 127.0.0.2, a catalogue whose snapshot is some megabytes, and then
+    // The station server at 127.0.0.2, a catalogue whose snapshot is some megabytes (products
+    // with notes of `note_bytes`), and then
     // the listener with `config`'s waits. The catalogue goes in under a minute's waits and a
     // reader that waits as long: on a busy machine under a sanitizer its parse alone can take
     // longer than a short wait.
-    void start_with_catalogue(ingress::IngressConfig config) {
+    void start_with_catalogue(ingress::IngressConfig config, std::size_t note_bytes = 200'000) {
         start(minute_waits());
         // Products with long notes: a snapshot larger than what a connection's buffers hold.
         auto catalogue = support::make_unified_document({.products = kProducts});
         for (auto& product : catalogue["payload"]["nomenclature"]) {
-            product["extra_data"]["note"] = std::string(200'000, 'n');
+            product["extra_data"]["note"] = std::string(note_bytes, 'n');
         }
         support::RawHttpConnection sync(port());
         ASSERT_TRUE(sync.send(post_request("/api/full_sync", catalogue.dump())));
@@ -215,6 +216,38 @@ TEST_F(IngressReaders, UnreadRepliesAreHeldUpToTheirBound) {
     EXPECT_EQ(pushed.status, 200) << pushed.body;
 
     EXPECT_EQ(holding.read_all().status, 200);
+    auto served = ask_snapshot();
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.body.size(), snapshot_bytes_);
+}
+
+// Unread replies are held up to a count too, however small each is: past it the snapshot is
+// refused before it is made, so readers that ask and never read, coming without end, do not
+// keep the listener making snapshots; pushes are still answered.
+TEST_F(IngressReaders, UnreadRepliesAreHeldUpToTheirCount) {
+    auto config = minute_waits();
+    config.request_timeout = 10min;
+    ASSERT_NO_FATAL_FAILURE(start_with_catalogue(config, 100'000));
+    std::vector<std::unique_ptr<SilentReader>> readers;
+    for (std::size_t i = 0; i < ingress::kMostUnreadReplies; ++i) {
+        readers.push_back(std::make_unique<SilentReader>(port()));
+    }
+    ASSERT_TRUE(wait_until([&] {
+        for (const auto& r : readers) {
+            if (!r->reply_begun()) return false;
+        }
+        return true;
+    })) << "the listener did not begin every reply";
+
+    auto refused = support::raw_request(port(), "GET /api/full_sync HTTP/1.1\r\n\r\n");
+    ASSERT_EQ(refused.status, 503) << refused.body.size() << " bytes answered";
+    EXPECT_EQ(refused.body, R"({"error":"Too many replies are waiting to be read"})");
+    auto pushed = support::raw_request(port(), push_request(), "127.0.0.2");
+    EXPECT_EQ(pushed.status, 200) << pushed.body;
+
+    // One reader takes its reply: the next one is served whole.
+    EXPECT_EQ(readers.front()->read_all().status, 200);
+    readers.erase(readers.begin());
     auto served = ask_snapshot();
     EXPECT_EQ(served.status, 200);
     EXPECT_EQ(served.body.size(), snapshot_bytes_);
