@@ -582,7 +582,11 @@ IngressState::~IngressState() {
 common::Status start_ingress_worker(IngressState& state, IngressContext context) {
     std::lock_guard lock(state.worker_mutex_);
     if (state.worker_.joinable()) return common::ok();
-    auto listener = platform::net::TcpListener::listen(state.config_.bind_host, state.config_.port);
+    // A burst as large as what the listener keeps waits whole in the listen queue: the station
+    // server's push that comes during one is taken in turn, not dropped and tried again by its
+    // client only a second or more later.
+    auto listener = platform::net::TcpListener::listen(state.config_.bind_host, state.config_.port,
+                                                       static_cast<int>(kMostConnections));
     if (!listener) {
         return common::fail("failed to bind sync ingress " +
                                 bind_address_text(state.config_.bind_host, state.config_.port),

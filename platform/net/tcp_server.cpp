@@ -86,7 +86,7 @@ void TcpConnection::close() {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
 
-Result<TcpListener> TcpListener::listen(const std::string& host, std::uint16_t port) {
+Result<TcpListener> TcpListener::listen(const std::string& host, std::uint16_t port, int backlog) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -105,7 +105,7 @@ Result<TcpListener> TcpListener::listen(const std::string& host, std::uint16_t p
         }
         int one = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 16) == 0) {
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, backlog) == 0) {
             ::freeaddrinfo(found);
             return TcpListener(fd);
         }

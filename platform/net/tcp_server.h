@@ -75,8 +75,11 @@ class TcpListener {
   public:
     // Listens on `host` (an address literal or a name; "0.0.0.0" is every IPv4 interface) and
     // `port` (0: a free port the system picks), bindable again at once after a restart while
-    // old connections linger. Errors: the resolver's or the system's text.
-    static Result<TcpListener> listen(const std::string& host, std::uint16_t port);
+    // old connections linger. Up to `backlog` connections wait to be accepted; one that finds
+    // the queue full is dropped and tried again by its client only a second or more later.
+    // Errors: the resolver's or the system's text.
+    static Result<TcpListener> listen(const std::string& host, std::uint16_t port,
+                                      int backlog = 16);
 
     TcpListener(TcpListener&& other) noexcept;
     TcpListener& operator=(TcpListener&&) = delete;

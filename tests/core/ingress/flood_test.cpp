@@ -65,14 +65,21 @@ TEST_F(IngressFlood, WhatAFloodHoldsIsBoundedByTheListenerAndThePushIsAnswered) 
         const auto accepted_before = state_->accepted_requests.load();
         std::size_t most_held = 0;
         {
-            support::ConnectionFlood flood(
-                {.port = port(), .source_ip = c.source, .request = c.request});
-            // Until the listener has taken many times what it may keep.
+            // More than the listener may keep, and fewer than it keeps and queues together,
+            // so that the push finds room in the listen queue even under a sanitizer on a busy
+            // machine.
+            support::ConnectionFlood flood({.port = port(),
+                                            .source_ip = c.source,
+                                            .request = c.request,
+                                            .threads = 8,
+                                            .most_per_thread = 24});
+            // Until the listener has taken many times what it may keep (or kept more).
             const bool flooded = support::wait_until(
                 [&] {
                     most_held = std::max(most_held, support::held_connections(port()));
-                    return state_->accepted_requests.load() - accepted_before >=
-                           4 * ingress::kMostConnections;
+                    return most_held > c.most_held ||
+                           state_->accepted_requests.load() - accepted_before >=
+                               4 * ingress::kMostConnections;
                 },
                 120s);
             ASSERT_TRUE(flooded) << "the flood made " << flood.connected() << " connections";
