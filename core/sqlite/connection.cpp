@@ -11,6 +11,7 @@
 #include <list>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 namespace sqlite {
@@ -18,14 +19,24 @@ namespace sqlite {
 struct Connection::State {
     sqlite3* db = nullptr;
     std::size_t cache_capacity = kDefaultCacheCapacity;
-    // Most recently returned first; statements lent out are not in the list.
-    std::list<std::pair<std::string, Statement>> cache;
+    // Most recently returned first; statements lent out are not in the list. `cached` finds a
+    // statement in it by its text.
+    using Entries = std::list<std::pair<std::string, Statement>>;
+    Entries cache;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    std::unordered_map<std::string_view, Entries::iterator, TextHash, std::equal_to<>> cached;
     // How long a statement waits for another connection's lock, and since when the present
     // wait runs.
     std::chrono::milliseconds busy_timeout{0};
     std::chrono::steady_clock::time_point busy_since;
 
     ~State() {
+        cached.clear();
         cache.clear();  // statements must be finalised before the connection closes
         if (db) sqlite3_close_v2(db);
     }
@@ -125,13 +136,12 @@ common::Result<Statement> Connection::prepare(std::string_view sql) {
 }
 
 common::Result<CachedStatement> Connection::prepare_cached(std::string_view sql) {
-    auto& cache = state_->cache;
-    for (auto it = cache.begin(); it != cache.end(); ++it) {
-        if (it->first == sql) {
-            CachedStatement out(state_.get(), std::move(it->first), std::move(it->second));
-            cache.erase(it);
-            return out;
-        }
+    if (const auto found = state_->cached.find(sql); found != state_->cached.end()) {
+        const auto entry = found->second;
+        state_->cached.erase(found);
+        CachedStatement out(state_.get(), std::move(entry->first), std::move(entry->second));
+        state_->cache.erase(entry);
+        return out;
     }
     auto stmt = prepare(sql);
     if (!stmt) return std::unexpected(stmt.error());
@@ -165,8 +175,15 @@ CachedStatement::CachedStatement(CachedStatement&& other) noexcept
 CachedStatement::~CachedStatement() {
     if (!owner_ || !stmt_.handle()) return;
     stmt_.reset();
-    owner_->cache.emplace_front(std::move(sql_), std::move(stmt_));
-    while (owner_->cache.size() > owner_->cache_capacity) owner_->cache.pop_back();
+    // The same text lent twice at once comes back twice: the copy kept already stays.
+    if (owner_->cached.contains(std::string_view(sql_))) return;
+    auto& cache = owner_->cache;
+    cache.emplace_front(std::move(sql_), std::move(stmt_));
+    owner_->cached.emplace(cache.front().first, cache.begin());
+    while (cache.size() > owner_->cache_capacity) {
+        owner_->cached.erase(std::string_view(cache.back().first));
+        cache.pop_back();
+    }
 }
 
 namespace {

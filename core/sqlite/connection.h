@@ -7,9 +7,12 @@
 //   mutex or by keeping the connection on one thread.
 //   A read-write connection writes its write-ahead log through the layer of wal_batch.h (one
 //   system call per commit), or through SQLite's own when that cannot be registered.
-// - prepare_cached(): statements of hot queries are kept, ready, in a small per-connection
-//   cache (least recently used dropped first); a CachedStatement goes back into the cache,
-//   rewound and unbound, when it is destroyed. It must not outlive its connection.
+// - prepare_cached(): statements of hot queries are kept, ready, in a per-connection cache
+//   (least recently used dropped first), found by their text; a CachedStatement goes back into
+//   the cache, rewound and unbound, when it is destroyed. It must not outlive its connection.
+//   The cache holds more statements than one operation runs: a pack's record alone runs about
+//   twenty, and a cache smaller than the round of statements run over and over keeps none of
+//   them, so each would be parsed again every time.
 // - Transaction: BEGIN DEFERRED or BEGIN IMMEDIATE; rolls back unless committed.
 //
 // Errors carry SQLite's own error text.
@@ -32,7 +35,7 @@ class CachedStatement;
 
 class Connection {
   public:
-    static constexpr std::size_t kDefaultCacheCapacity = 16;
+    static constexpr std::size_t kDefaultCacheCapacity = 64;
 
     static common::Result<Connection> open(const std::filesystem::path& path,
                                            OpenMode mode = OpenMode::ReadWriteCreate);

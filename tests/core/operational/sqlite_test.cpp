@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace sqlite;
@@ -52,6 +55,21 @@ TEST_F(Sqlite, CachedStatementIsReusedRewoundAndUnbound) {
     auto r = (*stmt)->step();
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().text.find("NOT NULL constraint failed"), std::string::npos);
+}
+
+// A pack's record runs about twenty statements, and the commands between two records as many
+// again: each is prepared once and found again, not parsed anew each round.
+TEST_F(Sqlite, CachedStatementsOfARoundOfFortyAreEachPreparedOnce) {
+    constexpr int kRound = 40;
+    std::vector<sqlite3_stmt*> first(kRound);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kRound; ++i) {
+            auto stmt = conn_->prepare_cached("SELECT " + std::to_string(i) + " FROM t");
+            ASSERT_TRUE(stmt);
+            if (round == 0) first[i] = (*stmt)->handle();
+            if (round == 1) EXPECT_EQ((*stmt)->handle(), first[i]) << "statement " << i;
+        }
+    }
 }
 
 TEST_F(Sqlite, EmptyBlobIsStoredAsBlobAndNullTextReadsAsNothing) {
