@@ -24,6 +24,9 @@ constexpr std::array<std::string_view, 12> kPackFields = {
     "expiration_date", "batch",         "barcode_spec",    "request_key"};
 constexpr std::size_t kMaxRequestKey = 128;
 constexpr std::int64_t kKeptRequestKeys = 1000;
+// Old keys go a hundred at a time: one record in a hundred deletes them, from the few pages they
+// share, instead of every record writing two pages more for the one key it drops.
+constexpr std::int64_t kRequestKeysPrunedTogether = 100;
 
 constexpr int kBoxNumberAttempts = 50;
 // Probes for a free all-digit number after a collision; the UNIQUE index makes each one cheap.
@@ -193,10 +196,10 @@ common::Status remember_request(sqlite::Connection& conn, const std::string& key
     if (!inserted)
         return std::unexpected(sql_context_error("store pack request", inserted.error()));
     // A repeat comes within moments of its first call; old keys only take room.
-    auto pruned = detail::execute(conn,
-                                  "DELETE FROM pack_requests WHERE rowid <= (SELECT MAX(rowid) "
-                                  "FROM pack_requests) - ?1",
-                                  {kKeptRequestKeys});
+    const std::int64_t newest = conn.last_insert_rowid();
+    if (newest % kRequestKeysPrunedTogether != 0) return common::ok();
+    auto pruned = detail::execute(conn, "DELETE FROM pack_requests WHERE rowid <= ?1",
+                                  {newest - kKeptRequestKeys});
     if (!pruned) return std::unexpected(sql_context_error("store pack request", pruned.error()));
     return common::ok();
 }

@@ -71,7 +71,8 @@ struct RecordPackResult {
 //
 // A request key that an earlier call committed answers that call's result, and nothing is
 // recorded ("request_key must contain 1..128 characters" for a bad one). The newest 1,000
-// keys are kept, in table pack_requests, in the transaction of their pack.
+// keys (and up to 99 older ones) are kept, in table pack_requests, in the transaction of their
+// pack.
 //
 // A requested box number that is taken (by a box of any status) is replaced: an all-digit
 // number by the next free number from total_boxes + 1 upwards, any other by "<number>_<n>".

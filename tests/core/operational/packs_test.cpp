@@ -80,6 +80,27 @@ TEST_F(RecordPack, RepeatedRequestKeyAnswersTheFirstResultAndRecordsNothing) {
     }
 }
 
+// The newest 1,000 keys answer their first result; older ones go, so the table stays small.
+TEST_F(RecordPack, TheNewestThousandRequestKeysAnswerAndOlderOnesGo) {
+    constexpr int kRecords = 1250;
+    std::vector<operational::RecordPackResult> first;
+    for (int n = 0; n < kRecords; ++n) {
+        auto p = pack(std::to_string(n), "B-1");
+        p.request_key = "weighing-" + std::to_string(n);
+        first.push_back(record(p));
+        ASSERT_LT(scalar("SELECT COUNT(*) FROM pack_requests"), 1100) << "after record " << n;
+    }
+    for (const int n : {kRecords - 1000, kRecords - 1}) {
+        auto p = pack(std::to_string(n), "B-1");
+        p.request_key = "weighing-" + std::to_string(n);
+        auto again = operational::record_pack(db(), p, std::nullopt);
+        ASSERT_TRUE(again) << again.error().text;
+        EXPECT_EQ(again->pack_id, first[n].pack_id) << "record " << n;
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM pack"), kRecords);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM pack_requests WHERE request_key = 'weighing-0'"), 0);
+}
+
 TEST_F(RecordPack, ReplacesTakenBoxNumberWithAFreeOne) {
     struct Case {
         const char* name;
