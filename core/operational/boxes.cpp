@@ -181,6 +181,13 @@ common::Result<std::optional<ClosedBox>> close_box_when_full(sqlite::Connection&
     // record costs the same at the ten-thousandth pack as at the first.
     if (!box_is_full((*box)->limit, std::numeric_limits<std::int64_t>::max()))
         return std::optional<ClosedBox>{};
+    // Counted from the index alone; the packs' weights are read only for the box that is full.
+    auto live = detail::query_row(
+        conn, "SELECT COUNT(*) FROM pack WHERE box_id = ?1 AND status != 'Deleted'", {box_id});
+    if (!live) return std::unexpected(sql_context_error("count box packs", live.error()));
+    auto packs = live->has_value() ? detail::int_of((**live)[0]) : common::Result<std::int64_t>(0);
+    if (!packs) return std::unexpected(sql_context_error("count box packs", packs.error()));
+    if (!box_is_full((*box)->limit, *packs)) return std::optional<ClosedBox>{};
     if (auto s = count_box_packs(conn, **box, tare_kg); !s) return std::unexpected(s.error());
     if (!box_is_full((*box)->limit, (*box)->packs)) return std::optional<ClosedBox>{};
     if (auto s = mark_closed(conn, **box); !s) return std::unexpected(s.error());
