@@ -8,6 +8,7 @@
 // 0, 12,000 or 37,000 packs (a whole day of such a product). Counter: ms_per_record; the goal is
 // the same figure for every size.
 
+#include "bench/bench_dir.h"
 #include "core/operational/boxes.h"
 #include "core/operational/database.h"
 #include "core/operational/packs.h"
@@ -16,26 +17,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
 
-namespace stdfs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-struct BenchDir {
-    BenchDir() {
-        std::string pattern = (stdfs::temp_directory_path() / "morvenkast-bench-XXXXXX").string();
-        path = mkdtemp(pattern.data()) ? stdfs::path(pattern) : stdfs::path();
-    }
-    ~BenchDir() {
-        std::error_code ec;
-        if (!path.empty()) stdfs::remove_all(path, ec);
-    }
-    stdfs::path path;
-};
 
 operational::RecordPackPayload gs1_pack() {
     operational::RecordPackPayload p;
@@ -63,7 +49,7 @@ operational::RecordPackPayload gs1_pack() {
 }
 
 void BM_RecordPackVersusBareInsert(benchmark::State& state) {
-    BenchDir dir;
+    bench::BenchDir dir;
     auto db = operational::open_shared_database(dir.path);
     if (!db) {
         state.SkipWithError(db.error().text.c_str());
@@ -114,7 +100,7 @@ void BM_RecordPackVersusBareInsert(benchmark::State& state) {
 BENCHMARK(BM_RecordPackVersusBareInsert)->Unit(benchmark::kMicrosecond);
 
 void BM_RecordIntoABoxThatNeverCloses(benchmark::State& state) {
-    BenchDir dir;
+    bench::BenchDir dir;
     auto db = operational::open_shared_database(dir.path);
     if (!db) {
         state.SkipWithError(db.error().text.c_str());

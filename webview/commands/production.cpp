@@ -7,6 +7,7 @@
 #include "core/operational/one_open_box.h"
 #include "core/operational/packs.h"
 #include "core/operational/pallets.h"
+#include "core/operational/record_steps.h"
 #include "core/operational/unlabelled_packs.h"
 #include "core/pan/pan_load.h"
 #include "core/pan/record_on_pan.h"
@@ -112,25 +113,11 @@ Reply record_pack(Call& call) {
     // box's own packs, so two records can never both find the box full, no page's tally decides
     // when a box is full or what it weighs, and no page's fate decides whether either label is
     // printed or listed.
-    const std::string run = call.app().work().holder().run;
-    std::optional<operational::ClosedBox> closed;
-    const auto owe_and_close = [&closed, &run, &key = payload->request_key](
-                                   sqlite::Connection& conn,
-                                   const operational::RecordPackResult& recorded) {
-        if (auto owed = operational::owe_pack_label(conn, recorded.pack_id, key, run); !owed)
-            return owed;
-        auto full = operational::close_box_when_full(conn, recorded.box_id);
-        if (!full) return common::Status(std::unexpected(full.error()));
-        closed = std::move(*full);
-        if (closed) {
-            if (auto owed = operational::owe_box_label(conn, closed->id, key, run); !owed)
-                return common::Status(std::unexpected(owed.error()));
-        }
-        return common::ok();
-    };
-    const auto answered = [&call, &closed](const operational::RecordPackResult& recorded) {
+    operational::RecordSteps steps{payload->request_key, call.app().work().holder().run};
+    const auto owe_and_close = steps.before_commit();
+    const auto answered = [&call, &steps](const operational::RecordPackResult& recorded) {
         auto reply = record_pack_json(recorded);
-        if (closed) reply["closedBox"] = closed_box_json(*closed);
+        if (steps.closed) reply["closedBox"] = closed_box_json(*steps.closed);
         production_changed(call.app(), "pack-recorded");
         return reply;
     };
