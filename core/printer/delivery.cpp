@@ -102,11 +102,12 @@ void learn_status_answers(StatusAnswers& answers, const PrinterDeviceConfig& con
     // unknown: its label fails or is judged by its TCP, and the next label asks again.
     // It is asked as behind a label, so a printer whose answers cannot prove a label is known
     // before its first one and judged by its TCP, as one that does not answer.
-    auto report = status::query_status(config, tcp::kTcpStatusWait);
-    if (!report || !report->status_answers) return;
-    answers.record(config, status_answering(*report->status_answers),
+    auto asked = status::ask_status(config, tcp::kTcpStatusWait);
+    if (!asked || !asked->report.status_answers) return;
+    answers.record(config, status_answering(*asked->report.status_answers),
                    StatusAnswers::Asker::first_label);
-    if (const auto said = status::said_in_report(*report)) answers.said(config, *said);
+    if (asked->answer_bytes > 0) answers.answers_in(config, asked->answer_bytes);
+    if (const auto said = status::said_in_report(asked->report)) answers.said(config, *said);
 }
 
 TransportResult<SendResult> probe_serial_connection(serial::SerialPrinterConnection& connection,

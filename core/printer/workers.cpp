@@ -324,9 +324,10 @@ common::Result<PrinterStatusReport> query_printer_status(PrinterTransportState& 
         const auto asking = !before_label && state.status_answers()->answers_unprovably(config)
                                 ? status::TcpAsking::one_query
                                 : status::TcpAsking::as_behind_label;
-        auto report = status::query_status(
+        auto asked = status::ask_status(
             config, before_label ? tcp::kTcpStatusWait : status::kStatusReadTimeout, asking);
-        if (!report) return common::fail(report.error().message);
+        if (!asked) return common::fail(asked.error().message);
+        auto* report = &asked->report;
         if (in_flight && report->status_answers)
             in_flight->found = status_answering(*report->status_answers);
         // Answers that prove labels show the printer gives them; a poll's short wait left
@@ -338,6 +339,8 @@ common::Result<PrinterStatusReport> query_printer_status(PrinterTransportState& 
                                            patience == StatusWait::before_label
                                                ? StatusAnswers::Asker::check
                                                : StatusAnswers::Asker::poll);
+            if (asked->answer_bytes > 0)
+                state.status_answers()->answers_in(config, asked->answer_bytes);
         }
         // Told before the question in flight ends: the label waiting for it reads it.
         if (report->status_answers || asking == status::TcpAsking::one_query)

@@ -160,6 +160,11 @@ void LoopbackPrinter::send_behind_next_query(std::string bytes) {
     for (auto& c : open_) c.behind_query = bytes;
 }
 
+void LoopbackPrinter::send_after(std::size_t received, std::string bytes) {
+    std::lock_guard lock(state_mutex_);
+    send_after_ = {received, std::move(bytes)};
+}
+
 void LoopbackPrinter::reply_and_close_after(std::size_t job_bytes, std::string reply) {
     std::lock_guard lock(state_mutex_);
     reply_and_close_ = {job_bytes, std::move(reply)};
@@ -306,6 +311,7 @@ void LoopbackPrinter::run(std::stop_token stop) {
                         (void)::send(fd, greeting_->data(), greeting_->size(), MSG_NOSIGNAL);
                     open_.push_back({fd, per_connection_.size(), {}, mode_});
                     open_.back().behind_query = greeting_behind_query_;
+                    open_.back().after = send_after_;
                     per_connection_.emplace_back();
                     changed_.notify_all();
                 }
@@ -331,8 +337,18 @@ void LoopbackPrinter::run(std::stop_token stop) {
             }
             const bool one_byte = it->mode == Mode::one_byte;
             std::size_t want = one_byte ? 1 : sizeof buf;
-            // Read no further than where this connection is to stall or pause.
+            // Read no further than where this connection is to stall, pause or speak.
             const std::size_t had = per_connection_[it->index].size();
+            if (it->after) {
+                if (had >= it->after->first) {
+                    (void)::send(it->fd, it->after->second.data(), it->after->second.size(),
+                                 MSG_NOSIGNAL);
+                    it->after.reset();
+                    changed_.notify_all();
+                    continue;
+                }
+                want = std::min(want, it->after->first - had);
+            }
             if (stall_after_) {
                 if (had >= *stall_after_) {
                     it->mode = Mode::never_read;

@@ -105,6 +105,10 @@ class LoopbackPrinter {
     // Write `bytes` on each open connection once a status query waits unread in it (a status
     // byte sent unasked that lands behind a later query), reading or not.
     void send_behind_next_query(std::string bytes);
+    // Write `bytes` on every later connection once it has received `received` bytes, before
+    // reading on (a printer that sends its status unasked while a label arrives, and reads on or,
+    // beside stall_after() at the same count, stops reading there).
+    void send_after(std::size_t received, std::string bytes);
     // Once a connection has received `job_bytes`, write `reply` on it and close it cleanly (a
     // printer that acknowledges a job and then drops the connection).
     void reply_and_close_after(std::size_t job_bytes, std::string reply);
@@ -141,6 +145,7 @@ class LoopbackPrinter {
         std::optional<std::string> behind_query;  // to write once a query waits unread
         std::optional<std::chrono::steady_clock::time_point> peek_at;  // look again then
         bool answered = false;                                         // any query yet
+        std::optional<std::pair<std::size_t, std::string>> after;      // send_after(), still due
     };
     void run(std::stop_token stop);
     void set_mode(Mode mode);
@@ -176,6 +181,7 @@ class LoopbackPrinter {
     };
     std::vector<Delayed> delayed_;
     std::optional<std::pair<std::size_t, std::string>> reply_and_close_;
+    std::optional<std::pair<std::size_t, std::string>> send_after_;
     std::size_t closed_ = 0;
     std::jthread thread_;
 };

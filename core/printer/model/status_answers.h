@@ -135,20 +135,24 @@ class StatusAnswers {
         const Learned* found = find(config);
         return found && !found->answers && found->readable;
     }
-    // A printer found, on a connection, to send every status byte twice: its answers are the
-    // byte and its copy, so a later connection counts them in pairs from its start and no copy
-    // on its way passes for the answer behind a label. For this run and these settings.
-    void answers_twice(const PrinterDeviceConfig& config) {
+    // A TSPL printer found, by a question or on a connection, to send each status answer in
+    // `bytes` bytes: 1, or 2 for one that sends every status byte twice (the byte and its copy
+    // are one answer, so a later connection counts them in pairs from its start and no copy on
+    // its way passes for the answer behind a label). For this run and these settings: until it
+    // is known, the first label of a connection is proved only by more answers than a status it
+    // sent unasked and its copy could make (see StatusTally).
+    void answers_in(const PrinterDeviceConfig& config, std::size_t bytes) {
         std::lock_guard lock(mutex_);
         const Printer& printer = printer_of(config);
         const auto it = learned_.find(printer.key);
         if (it != learned_.end() && it->second.settings == printer.settings)
-            it->second.twice = true;
+            it->second.answer_bytes = bytes;
     }
-    bool sends_twice(const PrinterDeviceConfig& config) const {
+    // 1 or 2 as found above; 0 while not known in this run.
+    std::size_t answer_bytes(const PrinterDeviceConfig& config) const {
         std::lock_guard lock(mutex_);
         const Learned* found = find(config);
-        return found && found->twice;
+        return found ? found->answer_bytes : 0;
     }
     // Found to answer or not, under these settings.
     bool known(const PrinterDeviceConfig& config) const {
@@ -269,8 +273,8 @@ class StatusAnswers {
         bool answers = false;
         bool stored = false;  // kept in the store
         bool told_silent = false;
-        bool readable = false;  // answers, though not so that they prove a label
-        bool twice = false;     // sends every status byte twice
+        bool readable = false;         // answers, though not so that they prove a label
+        std::size_t answer_bytes = 0;  // of one TSPL answer, once known in this run
     };
     const Learned* find(const PrinterDeviceConfig& config) const {
         const Printer& printer = printer_of(config);

@@ -432,6 +432,8 @@ TransportResult<StatusInterpretation> exchange_tcp(const PrinterDeviceConfig& co
     in.answering = asked.end == End::proved && readable ? StatusAnswering::each_query
                    : asked.received == 0                ? StatusAnswering::none
                                                         : StatusAnswering::cannot_prove;
+    if (in.answering == StatusAnswering::each_query && config.protocol == "tspl")
+        in.answer_bytes = tally.copies;
     if (in.answering == StatusAnswering::each_query && tally.copies == 2)
         in.details.push_back(
             "every status byte comes twice: the byte and its copy make one answer");
@@ -489,13 +491,20 @@ PrinterStatusReport build_report(const PrinterDeviceConfig& config,
 TransportResult<PrinterStatusReport> query_status(const PrinterDeviceConfig& config,
                                                   std::chrono::milliseconds read_timeout,
                                                   TcpAsking asking) {
+    auto asked = ask_status(config, read_timeout, asking);
+    if (!asked) return std::unexpected(asked.error());
+    return std::move(asked->report);
+}
+
+TransportResult<AskedStatus> ask_status(const PrinterDeviceConfig& config,
+                                        std::chrono::milliseconds read_timeout, TcpAsking asking) {
     if (config.connection == "windows_driver") {
         auto queue = spooler::query_queue_status(config);
         if (!queue) return std::unexpected(queue.error());
         StatusInterpretation in = interpret_queue_status(queue->second, queue->first);
         if (auto dpi = spooler::query_driver_dpi(config); dpi && dpi->first > 0)
             in.details.push_back(fmt::format("Windows driver DPI: {}", dpi->first));
-        return build_report(config, in);
+        return AskedStatus{build_report(config, in)};
     }
     if (config.connection == "serial") {
         const std::string path = config.serial_port.value_or("");
@@ -506,7 +515,7 @@ TransportResult<PrinterStatusReport> query_status(const PrinterDeviceConfig& con
                                               config.effective_baud_rate(), port.error().text));
         auto in = exchange_serial(config, *port);
         if (!in) return std::unexpected(in.error());
-        return build_report(config, *in);
+        return AskedStatus{build_report(config, *in)};
     }
     if (config.connection == "tcp") {
         auto address = tcp::resolve_tcp_address(config);
@@ -524,7 +533,7 @@ TransportResult<PrinterStatusReport> query_status(const PrinterDeviceConfig& con
         auto in = exchange_tcp(config, *socket, read_timeout, asking);
         socket->shutdown_and_close();
         if (!in) return std::unexpected(in.error());
-        return build_report(config, *in);
+        return AskedStatus{build_report(config, *in), in->answer_bytes};
     }
     return transport_fail("unsupported printer connection: " + config.connection);
 }

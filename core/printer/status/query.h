@@ -44,10 +44,24 @@ struct StatusInterpretation {
     bool supports_bidirectional_status = false;
     // How a TCP printer answered the queries asked as behind a label; none where not asked so.
     std::optional<StatusAnswering> answering;
+    // Of a TSPL printer whose answers prove labels: the bytes of one answer, 1, or 2 for one
+    // that sends every status byte twice; 0 where not learned.
+    std::size_t answer_bytes = 0;
+};
+
+// A report with what the question learned beside it: the bytes of one answer of a TSPL printer
+// whose answers prove labels (StatusInterpretation::answer_bytes), 0 where not learned.
+struct AskedStatus {
+    PrinterStatusReport report;
+    std::size_t answer_bytes = 0;
 };
 
 // `read_timeout`: how long the answer may take (the question before a first label waits as
 // long as the one behind a label).
+TransportResult<AskedStatus> ask_status(const PrinterDeviceConfig& config,
+                                        std::chrono::milliseconds read_timeout = kStatusReadTimeout,
+                                        TcpAsking asking = TcpAsking::as_behind_label);
+// ask_status's report alone.
 TransportResult<PrinterStatusReport> query_status(
     const PrinterDeviceConfig& config, std::chrono::milliseconds read_timeout = kStatusReadTimeout,
     TcpAsking asking = TcpAsking::as_behind_label);

@@ -14,9 +14,14 @@
 // answer would pass for the answer behind a later label. Its answer is both bytes, so once a
 // connection's TSPL bytes number more than one answer beside one per query, and no more than
 // two, they are counted in pairs from the connection's start, and the same proof holds again.
+// Until that is known of a printer (its question, an earlier connection, or the copies listened
+// for in vain), one status it sent unasked and its copy number the two queries behind the first
+// label of a connection: that label is proved only by more bytes than those could make
+// (outnumbers_copies), which one more query behind it brings only from a printer that read it.
 
 #include "core/printer/model/text.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -42,6 +47,11 @@ struct StatusTally {
     bool too_many() const { return answers > queries + 1; }
     // Answers to the queries sent, one of which can only have come after the last label.
     bool proves_last_label() const { return answers >= queries; }
+    // Bytes counted one by one that are more than the answers to the queries before the last
+    // `behind` ones and one sent unasked could make, were each of those a byte and its copy.
+    bool outnumbers_copies(std::size_t behind) const {
+        return answers > 2 * (queries - std::min(behind, queries) + 1);
+    }
     // `partial` holds more than white space.
     bool stray() const;
     // The last whole answers, for reading: a TSPL answer is one byte, so the two last come

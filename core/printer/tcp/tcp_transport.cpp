@@ -84,8 +84,8 @@ bool take_waiting(net::TcpSocket& socket, StatusTally& tally, std::string_view p
 
 StatusExchange ask_status_queries(net::TcpSocket& socket, StatusTally& tally,
                                   std::string_view protocol, const Bytes& command,
-                                  std::chrono::milliseconds wait,
-                                  std::chrono::milliseconds settle) {
+                                  std::chrono::milliseconds wait, std::chrono::milliseconds settle,
+                                  std::size_t count) {
     StatusExchange out;
     auto ended = [&](StatusExchange::End end, IoError cause = {}) {
         out.end = end;
@@ -94,10 +94,10 @@ StatusExchange ask_status_queries(net::TcpSocket& socket, StatusTally& tally,
         return out;
     };
     Bytes queries;
-    for (std::size_t i = 0; i < kStatusQueriesBehindLabel; ++i)
+    for (std::size_t i = 0; i < count; ++i)
         queries.insert(queries.end(), command.begin(), command.end());
     if (auto s = socket.send_all(queries); !s) return ended(StatusExchange::End::unsent, s.error());
-    tally.queries += kStatusQueriesBehindLabel;
+    tally.queries += count;
     out.answers_before = tally.answers;
     // Once the tally counts a printer's bytes in pairs, the answers before are pairs too.
     std::size_t counted_in = tally.copies;
@@ -190,7 +190,8 @@ namespace {
 // the printer is for the caller.
 TransportResult<Bytes> confirm_by_status(net::TcpSocket& socket, StatusTally& tally,
                                          const PrinterDeviceConfig& config, const Bytes& command,
-                                         std::size_t bytes, bool& unanswered) {
+                                         std::size_t bytes, bool answer_bytes_known,
+                                         bool& unanswered) {
     auto uncertain = [&](IoError cause, std::string text) {
         cause.text = std::move(text);
         return std::unexpected(transport_write_failure(cause, bytes, "flush", kWriteContext));
@@ -210,9 +211,28 @@ TransportResult<Bytes> confirm_by_status(net::TcpSocket& socket, StatusTally& ta
                          "the printer closed the connection before the status query after the "
                          "label");
     if (tally.too_many()) return too_many();
-    const StatusExchange asked =
-        ask_status_queries(socket, tally, protocol, command, kTcpStatusWait);
+    StatusExchange asked = ask_status_queries(socket, tally, protocol, command, kTcpStatusWait);
     using End = StatusExchange::End;
+    // A TSPL printer not yet known to send each answer once or twice may have sent one status
+    // unasked as a byte and its copy, which counted one by one numbers the two queries behind
+    // the label: one more query tells them apart, as only a printer that read the label answers
+    // it (a printer that sends every byte twice has shown it by then).
+    std::size_t behind = kStatusQueriesBehindLabel;
+    const auto outnumbered = [&] {
+        return answer_bytes_known || tally.copies == 2 || tally.outnumbers_copies(behind);
+    };
+    if (protocol == "tspl" && (asked.end == End::proved || asked.end == End::unfinished) &&
+        !outnumbered()) {
+        const std::size_t copies_before = tally.copies;
+        StatusExchange more =
+            ask_status_queries(socket, tally, protocol, command, kTcpStatusWait, {}, 1);
+        ++behind;
+        more.answers_before = asked.answers_before * copies_before / tally.copies;
+        more.received += asked.received;
+        asked = std::move(more);
+        if ((asked.end == End::proved || asked.end == End::unfinished) && !outnumbered())
+            asked.end = End::short_of_answers;
+    }
     const auto timed_out = io::io_fail(io::ErrorKind::timed_out, "no answer").error();
     const std::size_t whole =
         tally.answers > asked.answers_before ? tally.answers - asked.answers_before : 0;
@@ -272,12 +292,14 @@ void close_tcp_connection(TcpPrinterConnection& conn) {
     conn.tally = {};
     conn.copies_until.reset();
     conn.copies_listened = false;
+    conn.answer_bytes_known = false;
 }
 
 namespace {
 
-// Reads what the printer sends on a kept connection until `conn.copies_until`, into its tally.
-void listen_for_copies(TcpPrinterConnection& conn, std::string_view protocol) {
+// Reads what the printer sends on a kept connection until `conn.copies_until`, into its tally;
+// true when it listened that long.
+bool listen_for_copies(TcpPrinterConnection& conn, std::string_view protocol) {
     using Clock = std::chrono::steady_clock;
     const auto until = *conn.copies_until;
     conn.copies_until.reset();
@@ -285,13 +307,16 @@ void listen_for_copies(TcpPrinterConnection& conn, std::string_view protocol) {
     std::uint8_t chunk[512];
     for (std::size_t got = 0; got < kMaxStatusAnswer;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-        if (left.count() <= 0 || !conn.socket->set_read_timeout(left)) return;
+        if (left.count() <= 0) return true;
+        if (!conn.socket->set_read_timeout(left)) return false;
         auto n = conn.socket->receive(chunk);
+        if (!n && n.error().timed_out()) return true;
         // Its end or failure is found as the label goes.
-        if (!n || *n == 0) return;
+        if (!n || *n == 0) return false;
         conn.tally.take(protocol, std::span(chunk, *n));
         got += *n;
     }
+    return false;
 }
 
 }  // namespace
@@ -336,9 +361,11 @@ TransportResult<void> ensure_tcp_connection(TcpPrinterConnection& conn,
     conn.key = key;
     conn.tally = {};
     // A printer known to send every status byte twice has its bytes counted in pairs at once.
-    if (config.protocol == "tspl" && conn.status_answers &&
-        conn.status_answers->sends_twice(config))
-        conn.tally.copies = 2;
+    const std::size_t answer_bytes = config.protocol == "tspl" && conn.status_answers
+                                         ? conn.status_answers->answer_bytes(config)
+                                         : 0;
+    if (answer_bytes == 2) conn.tally.copies = 2;
+    conn.answer_bytes_known = answer_bytes > 0;
     conn.copies_until.reset();
     conn.copies_listened = false;
     return {};
@@ -376,8 +403,13 @@ TransportResult<SendResult> send_tcp_raw(TcpPrinterConnection& conn,
     const bool reuse_candidate = conn.socket && conn.key == physical_key(config);
     for (std::uint8_t attempt = 1; attempt <= 2; ++attempt) {
         bool reconnected = false;
-        if (conn.copies_until && conn.socket && conn.key == physical_key(config))
-            listen_for_copies(conn, config.protocol);
+        // No copy came for as long as one would: each of its answers is one byte.
+        if (conn.copies_until && conn.socket && conn.key == physical_key(config) &&
+            listen_for_copies(conn, config.protocol) && conn.tally.copies == 1 &&
+            conn.status_answers) {
+            conn.status_answers->answers_in(config, 1);
+            conn.answer_bytes_known = true;
+        }
         if (auto s = ensure_tcp_connection(conn, config, &reconnected); !s) {
             if (s.error().timed_out || attempt == 2) return std::unexpected(s.error());
             counters.reconnects.fetch_add(1);
@@ -393,8 +425,9 @@ TransportResult<SendResult> send_tcp_raw(TcpPrinterConnection& conn,
             std::optional<Bytes> answer;
             TransportResult<void> taken;
             if (ask) {
-                auto answered = confirm_by_status(*conn.socket, conn.tally, config, *command,
-                                                  payload.size(), conn.unanswered);
+                auto answered =
+                    confirm_by_status(*conn.socket, conn.tally, config, *command, payload.size(),
+                                      conn.answer_bytes_known, conn.unanswered);
                 if (answered)
                     answer = std::move(*answered);
                 else
@@ -407,10 +440,12 @@ TransportResult<SendResult> send_tcp_raw(TcpPrinterConnection& conn,
             // connections; the next label on a connection still counted byte by byte waits for
             // the copies the answers just read may still have on their way.
             if (ask && config.protocol == "tspl") {
-                if (conn.tally.copies == 2)
-                    conn.status_answers->answers_twice(config);
-                else if (answer && !conn.copies_listened)
+                if (conn.tally.copies == 2) {
+                    conn.status_answers->answers_in(config, 2);
+                    conn.answer_bytes_known = true;
+                } else if (answer && !conn.copies_listened) {
                     conn.copies_until = std::chrono::steady_clock::now() + kStatusCopyListen;
+                }
             }
             if (!taken) {
                 // Never retried: the printer may hold part or all of the job.

@@ -60,6 +60,11 @@ struct TcpPrinterConnection {
     // once on a connection whose TSPL bytes are still counted one by one.
     std::optional<std::chrono::steady_clock::time_point> copies_until;
     bool copies_listened = false;
+    // The bytes of one TSPL answer are known on `socket`: from the printer's question or an
+    // earlier connection in this run, from pairs counted on this one, or from its copies listened
+    // for in vain. Until then an answer sent unasked and its copy could pass for two answers, so
+    // the first label is proved only by more bytes than that.
+    bool answer_bytes_known = false;
 };
 
 // Opens (or keeps) a socket for the configuration's physical key. A kept socket that the
@@ -98,7 +103,7 @@ struct StatusExchange {
     Bytes answer;                    // StatusTally::answer at the end
 };
 
-// Sends kStatusQueriesBehindLabel status queries in one write and reads the answers, counted
+// Sends `count` status queries in one write and reads the answers, counted
 // in `tally` from the connection's start, until they prove the printer read everything before
 // the queries (StatusTally::proves_last_label, no answer left half-sent) or `wait` is over.
 // With `settle` it then reads on until nothing came for that long: the extra answers of a
@@ -108,7 +113,8 @@ struct StatusExchange {
 StatusExchange ask_status_queries(platform::net::TcpSocket& socket, StatusTally& tally,
                                   std::string_view protocol, const Bytes& command,
                                   std::chrono::milliseconds wait,
-                                  std::chrono::milliseconds settle = {});
+                                  std::chrono::milliseconds settle = {},
+                                  std::size_t count = kStatusQueriesBehindLabel);
 
 // Sends one raw job, at most two attempts; only `reconnects` of the counters is touched.
 TransportResult<SendResult> send_tcp_raw(TcpPrinterConnection& conn,

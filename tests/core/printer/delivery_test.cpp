@@ -640,6 +640,80 @@ TEST_F(DeliveryTest, Tcp_APrinterThatSendsEveryStatusByteTwiceIsProvedOnlyByAnsw
     }
 }
 
+// A TSPL printer that sends every status byte twice and one status unasked, a byte and its
+// copy, as it takes the connection, as its program takes it late behind the queries, or while
+// the label arrives: the first label of a connection counts as read only on answers to the
+// queries behind it, whether the printer was asked this run or is known from an earlier one.
+// The unasked byte and its copy number the two queries behind the label, so they must never
+// pass for their answers.
+TEST_F(DeliveryTest, Tcp_AnUnaskedStatusAndItsCopyAreNoAnswerBehindTheFirstLabel) {
+    const std::string label(4793, 'L');  // fits a printer's window: its TCP takes it unread
+    const std::string ready(1, '\0');
+    const std::string pair(2, '\0');
+    using Printer = support::LoopbackPrinter;
+    struct Case {
+        const char* what;
+        std::function<void(Printer&)> unasked;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"as it takes the connection, then reads", [&](Printer& p) { p.greet_on_connect(pair); },
+         true},
+        {"as it takes the connection, never reads",
+         [&](Printer& p) {
+             p.greet_on_connect(pair);
+             p.never_read(false);
+         },
+         false},
+        {"behind the queries, then reads", [&](Printer& p) { p.greet_behind_query(pair); }, true},
+        {"behind the queries, never reads",
+         [&](Printer& p) {
+             p.greet_behind_query(pair);
+             p.never_read(false);
+         },
+         false},
+        {"mid-label, then reads on", [&](Printer& p) { p.send_after(2000, pair); }, true},
+        {"mid-label, then stops reading",
+         [&](Printer& p) {
+             p.send_after(2000, pair);
+             p.stall_after(2000);
+         },
+         false},
+    };
+    for (const bool earlier_run : {false, true}) {
+        for (const auto& c : cases) {
+            const std::string what =
+                std::string(c.what) + (earlier_run ? ", known from an earlier run" : "");
+            start();
+            Printer peer;
+            peer.answer_status(ready);
+            peer.answer_rhythm(Printer::Rhythm::twice);
+            auto j = tcp_json(peer.port(), "p2");
+            j["protocol"] = "tspl";
+            j["tcpJobBoundary"] = "stream";
+            ASSERT_TRUE(query_status_for_config_json(*state, j)) << what;
+            if (earlier_run) {
+                // It answered in the run before, which knew it; this run asks it nothing first.
+                ASSERT_TRUE(print(j, label)) << what;
+                start();
+                ASSERT_TRUE(state->status_answers()->answers(config(j))) << what;
+                peer.close_connections();
+            }
+            c.unasked(peer);
+            const auto before = peer.connections().size();
+            auto outcome = print(j, label);
+            EXPECT_EQ(peer.connections().size(), before + 1) << what << ": asked again first";
+            if (c.reads) {
+                EXPECT_TRUE(outcome) << what << ": " << (outcome ? "" : outcome.error().text);
+            } else if (outcome) {
+                ADD_FAILURE() << what << ": a label never read was accepted";
+            } else {
+                EXPECT_TRUE(outcome.error().uncertain) << what << ": " << outcome.error().text;
+            }
+        }
+    }
+}
+
 // Whether a printer answers its status is asked before its first label of a run, so that
 // label is proved by the answer behind it too; a printer that answers nothing is asked once
 // and then judged by its TCP.
