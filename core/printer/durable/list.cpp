@@ -1,6 +1,7 @@
 #include "core/printer/durable/list.h"
 #include "core/common/text.h"
 
+#include "core/printer/durable/job_counts.h"
 #include "core/printer/durable/rows.h"
 #include "core/printer/model/text.h"
 
@@ -37,15 +38,26 @@ common::Result<std::vector<DurableJobRecord>> list_jobs(DurableStore& store,
 
     auto locked = store.lock();
     auto& db = locked.connection;
+    // Without a filter the newest of each state are taken by the state index, and the newest
+    // of those read: the list costs the same with a month of history as with a day.
+    std::string newest_of_each_state;
+    for (const JobState each : kJobStates) {
+        newest_of_each_state += fmt::format(
+            "{}SELECT * FROM (SELECT id, created_at_ms FROM printer_delivery_jobs WHERE state = "
+            "'{}' ORDER BY created_at_ms DESC, id DESC LIMIT ?1)",
+            newest_of_each_state.empty() ? "" : " UNION ALL ", state_text(each));
+    }
     const std::string sql =
-        filter.empty() ? fmt::format(
-                             "SELECT {} FROM printer_delivery_jobs ORDER BY created_at_ms DESC, id "
-                             "DESC LIMIT ?1",
-                             detail::kRecordColumns)
-                       : fmt::format(
-                             "SELECT {} FROM printer_delivery_jobs WHERE state = ?1 ORDER BY "
-                             "created_at_ms DESC, id DESC LIMIT ?2",
-                             detail::kRecordColumns);
+        filter.empty()
+            ? fmt::format(
+                  "SELECT {} FROM printer_delivery_jobs WHERE id IN (SELECT id FROM ({}) "
+                  "ORDER BY created_at_ms DESC, id DESC LIMIT ?1) ORDER BY created_at_ms "
+                  "DESC, id DESC",
+                  detail::kRecordColumns, newest_of_each_state)
+            : fmt::format(
+                  "SELECT {} FROM printer_delivery_jobs WHERE state = ?1 ORDER BY "
+                  "created_at_ms DESC, id DESC LIMIT ?2",
+                  detail::kRecordColumns);
     auto stmt = db.prepare(sql);
     if (!stmt) return common::fail("prepare durable print job list", stmt.error());
     auto bound = filter.empty() ? stmt->bind_all({n}) : stmt->bind_all({filter, n});
@@ -67,16 +79,10 @@ common::Result<std::vector<DurableJobRecord>> list_jobs(DurableStore& store,
 
 common::Result<DurableSummary> summarize(DurableStore& store) {
     auto locked = store.lock();
-    auto stmt = locked.connection.prepare(
-        "SELECT state, COUNT(*) FROM printer_delivery_jobs GROUP BY state");
-    if (!stmt) return common::fail("prepare durable print summary", stmt.error());
-    std::map<std::string, std::uint64_t> counts;
-    for (;;) {
-        auto row = stmt->step();
-        if (!row) return common::fail("query durable print summary", row.error());
-        if (!*row) break;
-        counts[stmt->column_text(0)] = static_cast<std::uint64_t>(stmt->column_int64(1));
-    }
+    // Counted as the jobs come and go (job_counts.h), not by reading every job.
+    auto found = job_counts(locked.connection);
+    if (!found) return common::fail("query durable print summary", found.error());
+    const std::map<std::string, std::uint64_t>& counts = *found;
     DurableSummary s;
     auto take = [&](JobState state) {
         auto it = counts.find(std::string(state_text(state)));

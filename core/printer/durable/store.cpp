@@ -2,6 +2,7 @@
 
 #include "core/encoding/hex.h"
 #include "core/operational/schema.h"
+#include "core/printer/durable/job_counts.h"
 #include "core/printer/durable/spooler_cancels.h"
 #include "core/printer/durable/status_answers.h"
 
@@ -53,6 +54,8 @@ common::Result<std::shared_ptr<DurableStore>> open_store(const std::filesystem::
           kSpoolerCancelsTableSql, kStatusAnswersTableSql})
         if (auto s = conn->exec(part); !s)
             return common::fail("initialize durable print schema", s.error());
+    if (auto s = ensure_job_counts(*conn); !s)
+        return common::fail("initialize durable print schema", s.error());
 
     const std::int64_t now = now_ms();
     std::int64_t marked = 0;
@@ -88,8 +91,12 @@ common::Result<std::shared_ptr<DurableStore>> open_store(const std::filesystem::
         marked = *changed;
     }
     {
+        // A row is created before it is last changed, so the rows to prune are found by the
+        // state index's creation times: the prune reads the rows it deletes (and the few
+        // finished ones changed since), not every finished job of the last 30 days.
         auto stmt = conn->prepare(
-            "DELETE FROM printer_delivery_jobs WHERE updated_at_ms < ?1 AND state IN (?2, ?3, ?4)");
+            "DELETE FROM printer_delivery_jobs WHERE state IN (?2, ?3, ?4) AND created_at_ms < ?1 "
+            "AND updated_at_ms < ?1");
         if (!stmt) return common::fail("prune durable print history", stmt.error());
         if (auto s = stmt->execute({now - kRetentionMs, std::string(state_text(JobState::Accepted)),
                                     std::string(state_text(JobState::Failed)),

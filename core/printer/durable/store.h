@@ -5,8 +5,9 @@
 // short by a crash is found again at the next start and a repeated submission under the same
 // idempotency key is answered from the stored receipt instead of printing twice.
 //
-// Owns: the table and its two indexes (created here with the operational schema's own
-// statements), the job state machine and every operation that changes a row.
+// Owns: the table and its indexes (created here with the operational schema's own
+// statements), the count of its jobs by state (job_counts.h), the job state machine and every
+// operation that changes a row.
 // Threads: submitting threads, printer workers, the recovery thread, command handlers and
 // telemetry all call in; one mutex serialises every operation from its first statement to its
 // last, so lookup-then-insert and check-then-update are atomic within the process. SQLite's

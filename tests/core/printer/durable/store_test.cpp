@@ -454,7 +454,11 @@ TEST_F(DurableStoreTest, Open_MarksInterruptedJobsUncertainAndPrunesOldHistory) 
     accept(old_accepted);
     accept(edge_accepted);
     const auto now = now_ms();
-    // One stays a millisecond inside retention even after the reopen's own clock read.
+    // One stays a millisecond inside retention even after the reopen's own clock read. A job
+    // last changed that long ago was made before then.
+    exec_sql(db, "UPDATE printer_delivery_jobs SET created_at_ms = " +
+                     std::to_string(now - kRetentionMs - 60000) + " WHERE job_id IN ('" +
+                     old_accepted + "', '" + old_queued + "', '" + edge_accepted + "')");
     exec_sql(db, "UPDATE printer_delivery_jobs SET updated_at_ms = " +
                      std::to_string(now - kRetentionMs - 1) + " WHERE job_id IN ('" + old_accepted +
                      "', '" + old_queued + "')");
