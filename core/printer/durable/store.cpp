@@ -40,6 +40,34 @@ bool is_uuid(std::string_view t) {
     return true;
 }
 
+namespace {
+
+// The newest accepted jobs that still hold their printer data, oldest first, by the state
+// index: the kept ones of the last run (none of the older ones, whose data went then).
+common::Result<KeptPayloads> kept_payloads(sql::Connection& conn) {
+    auto stmt = conn.prepare(
+        "SELECT id, length(payload) FROM printer_delivery_jobs WHERE state = ?1 ORDER BY "
+        "created_at_ms DESC, id DESC LIMIT ?2");
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto s = stmt->bind_all({std::string(state_text(JobState::Accepted)),
+                                 static_cast<std::int64_t>(kKeptPayloadJobs)});
+        !s)
+        return std::unexpected(s.error());
+    KeptPayloads kept;
+    for (;;) {
+        auto row = stmt->step();
+        if (!row) return std::unexpected(row.error());
+        if (!*row) break;
+        const std::int64_t bytes = stmt->column_int64(1);
+        if (bytes == 0) continue;
+        kept.jobs.push_front({stmt->column_int64(0), bytes});
+        kept.bytes += bytes;
+    }
+    return kept;
+}
+
+}  // namespace
+
 common::Result<std::shared_ptr<DurableStore>> open_store(const std::filesystem::path& db_path) {
     auto conn = sql::Connection::open(db_path);
     if (!conn) return common::fail("open durable print database", conn.error());
@@ -104,7 +132,10 @@ common::Result<std::shared_ptr<DurableStore>> open_store(const std::filesystem::
             !s)
             return common::fail("prune durable print history", s.error());
     }
-    return std::make_shared<DurableStore>(std::move(*conn), marked, std::move(cut));
+    auto kept = kept_payloads(*conn);
+    if (!kept) return common::fail("read kept durable print data", kept.error());
+    return std::make_shared<DurableStore>(std::move(*conn), marked, std::move(cut),
+                                          std::move(*kept));
 }
 
 }  // namespace printer::durable

@@ -17,6 +17,14 @@
 // failed/uncertain/cancelled -> queued (operator retry); failed/uncertain/queued -> cancelled.
 // At open, rows left in rendering/sending become uncertain (never re-sent on their own) and
 // finished rows older than 30 days are pruned.
+//
+// What is kept: every job's row, for 30 days after its last change once it is finished
+// (accepted, failed, cancelled), for as long as it is not (queued, uncertain). Its printer data
+// (the payload) is what a repeat or a retry sends again: a job that is not accepted keeps it;
+// of the accepted ones only the newest 1,000, and no more than 64 MiB of them (the newest
+// always), keep it: that is what a repeat of a recent label sends. An older accepted job keeps
+// its row, with the size its data had, but not the data: a repeat of it is refused (the native
+// station draws such a label again from its document when it has it).
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
@@ -28,6 +36,7 @@
 #include "core/sqlite/connection.h"
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -46,6 +55,12 @@ inline constexpr std::size_t kMaxRecoveryJobs = 512;
 inline constexpr std::size_t kDefaultListJobs = 50;
 inline constexpr std::size_t kMaxListJobs = 200;
 inline constexpr int kBusyTimeoutMs = 5000;
+// The accepted jobs whose printer data is kept: the newest of them, at most so many and so many
+// bytes (the newest one whatever its size).
+inline constexpr std::size_t kKeptPayloadJobs = 1000;
+inline constexpr std::int64_t kKeptPayloadBytes = 64 * 1024 * 1024;
+// How many of the oldest kept ones beyond those go together, in one commit.
+inline constexpr std::size_t kPayloadsDroppedTogether = 32;
 
 // Milliseconds since 1970 from the system clock; 0 before 1970.
 std::int64_t now_ms();
@@ -53,11 +68,23 @@ std::int64_t now_ms();
 // Accepts the hyphenated, simple (32 digits), braced and urn forms in any letter case.
 bool is_uuid(std::string_view text);
 
+// The accepted jobs of this process whose printer data is kept, oldest first, with the bytes of
+// each; found at open among the newest accepted jobs.
+struct KeptPayloads {
+    struct Job {
+        std::int64_t row = 0;
+        std::int64_t bytes = 0;
+    };
+    std::deque<Job> jobs;
+    std::int64_t bytes = 0;
+};
+
 class DurableStore {
   public:
     DurableStore(sql::Connection connection, std::int64_t startup_marked_uncertain,
-                 std::vector<std::string> startup_uncertain_jobs = {})
+                 std::vector<std::string> startup_uncertain_jobs = {}, KeptPayloads kept = {})
         : connection_(std::move(connection)),
+          kept_(std::move(kept)),
           startup_marked_uncertain_(startup_marked_uncertain),
           startup_uncertain_jobs_(std::move(startup_uncertain_jobs)) {}
 
@@ -74,13 +101,15 @@ class DurableStore {
         std::unique_lock<std::mutex> guard;
         sql::Connection& connection;
         ConfigText& config_text;  // of the printer whose job was registered last
+        KeptPayloads& kept;
     };
-    Locked lock() { return {std::unique_lock(mutex_), connection_, config_text_}; }
+    Locked lock() { return {std::unique_lock(mutex_), connection_, config_text_, kept_}; }
 
   private:
-    std::mutex mutex_;  // guards connection_ and config_text_
+    std::mutex mutex_;  // guards connection_, config_text_ and kept_
     sql::Connection connection_;
     ConfigText config_text_;
+    KeptPayloads kept_;
     const std::int64_t startup_marked_uncertain_;
     const std::vector<std::string> startup_uncertain_jobs_;
 };
@@ -158,6 +187,8 @@ common::Result<RegisterOutcome> register_job_on(
 
 // true: the job is now "sending"; false: it had been cancelled (do not send).
 common::Result<bool> mark_sending(DurableStore& store, std::string_view job_id);
+// Once the job is accepted, the oldest accepted jobs beyond the kept ones lose their printer
+// data (kKeptPayloadJobs, kKeptPayloadBytes); a failure of that is left for a later acceptance.
 common::Status mark_accepted(DurableStore& store, std::string_view job_id,
                              const PrintReceipt& receipt);
 // Moves a job from `source` to `target`, storing the first 2048 characters of `error`.
@@ -184,7 +215,9 @@ common::Result<PrintAction> decode_action(std::string_view kind, std::string_vie
                                           std::span<const std::uint8_t> payload);
 
 // The stored configuration, action and payload of one job, whatever its state, for handing it
-// to its printer. Errors: "durable print job id must be a UUID", "load durable print job: ..".
+// to its printer. Errors: "durable print job id must be a UUID", "load durable print job: ..",
+// "load durable print job: the printer data of job <id> is no longer kept" (an accepted job
+// beyond the kept ones).
 common::Result<DurableJob> load_job(DurableStore& store, std::string_view job_id);
 
 // The current state of one job (for callers that must report the true state).

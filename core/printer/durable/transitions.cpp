@@ -49,8 +49,8 @@ common::Result<std::optional<std::string>> read_state(sql::Connection& db, std::
 
 common::Result<DurableJob> load_job(sql::Connection& db, std::string_view job_id) {
     auto stmt = db.prepare(
-        "SELECT config_json, action_kind, action_json, payload FROM printer_delivery_jobs WHERE "
-        "job_id = ?1");
+        "SELECT config_json, action_kind, action_json, payload, payload_bytes FROM "
+        "printer_delivery_jobs WHERE job_id = ?1");
     if (!stmt) return common::fail("load durable print job", stmt.error());
     if (auto s = stmt->bind_all({std::string(job_id)}); !s)
         return common::fail("load durable print job", s.error());
@@ -58,8 +58,55 @@ common::Result<DurableJob> load_job(sql::Connection& db, std::string_view job_id
     if (!row) return common::fail("load durable print job", row.error());
     if (!*row)
         return common::fail("load durable print job", "no row for job " + std::string(job_id));
+    auto payload = stmt->column_blob(3);
+    // Only the row of an accepted job beyond the kept ones is left without its data.
+    if (payload.bytes.empty() && stmt->column_int64(4) > 0)
+        return common::fail(
+            "load durable print job",
+            "the printer data of job " + std::string(job_id) + " is no longer kept");
     return detail::decode_job(std::string(job_id), stmt->column_text(0), stmt->column_text(1),
-                              stmt->column_text(2), stmt->column_blob(3).bytes);
+                              stmt->column_text(2), payload.bytes);
+}
+
+// The job just accepted joins the kept ones; the oldest beyond kKeptPayloadJobs and
+// kKeptPayloadBytes lose their data, kPayloadsDroppedTogether or more at a time, in a commit of
+// their own after the acceptance's: the acceptance stands whatever becomes of it.
+void drop_payloads_beyond_kept(sql::Connection& db, KeptPayloads& kept, std::string_view job_id) {
+    auto found = db.prepare_cached(
+        "SELECT id, length(payload) FROM printer_delivery_jobs WHERE job_id = ?1");
+    if (!found || !(*found)->bind_all({std::string(job_id)})) return;
+    auto row = (*found)->step();
+    if (!row || !*row) return;
+    if (const std::int64_t bytes = (*found)->column_int64(1); bytes > 0) {
+        kept.jobs.push_back({(*found)->column_int64(0), bytes});
+        kept.bytes += bytes;
+    }
+    (*found)->reset();
+    const auto over = [&](std::size_t slack) {
+        return kept.jobs.size() > 1 &&
+               (kept.jobs.size() > kKeptPayloadJobs + slack || kept.bytes > kKeptPayloadBytes);
+    };
+    if (!over(kPayloadsDroppedTogether - 1)) return;
+    std::vector<KeptPayloads::Job> dropped;
+    while (over(0)) {
+        dropped.push_back(kept.jobs.front());
+        kept.bytes -= kept.jobs.front().bytes;
+        kept.jobs.pop_front();
+    }
+    const auto put_back = [&] {
+        for (auto it = dropped.rbegin(); it != dropped.rend(); ++it) {
+            kept.jobs.push_front(*it);
+            kept.bytes += it->bytes;
+        }
+    };
+    auto transaction = sql::Transaction::begin(db, sql::Begin::Immediate);
+    if (!transaction) return put_back();
+    auto drop = db.prepare_cached(
+        "UPDATE printer_delivery_jobs SET payload = zeroblob(0) WHERE id = ?1 AND state = ?2");
+    if (!drop) return put_back();
+    for (const auto& job : dropped)
+        if (!(*drop)->execute({job.row, text_value(JobState::Accepted)})) return put_back();
+    if (!transaction->commit()) return put_back();
 }
 
 }  // namespace
@@ -316,6 +363,7 @@ common::Status mark_accepted(DurableStore& store, std::string_view job_id,
     if (*changed != 1)
         return common::fail(fmt::format(
             "durable print job {} did not transition from sending to accepted", job_id));
+    drop_payloads_beyond_kept(db, locked.kept, job_id);
     return common::ok();
 }
 

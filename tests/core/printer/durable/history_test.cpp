@@ -1,10 +1,12 @@
-// What the print store keeps of its history: the queue's summary counts a store an earlier
-// version filled, and every change after; the list without a filter is the newest jobs of every
-// state.
+// What the print store keeps of its history: the printer data of its newest accepted jobs only,
+// in count and in bytes, across a restart; every job that is not accepted keeps its data; the
+// queue's summary counts a store an earlier version filled, and every change after; the list
+// without a filter is the newest jobs of every state.
 
 #include "core/operational/database.h"
 #include "core/printer/durable/list.h"
 #include "core/printer/durable/store.h"
+#include "core/printer/model/print_action.h"
 #include "tests/core/printer/printer_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -38,12 +40,84 @@ class PrintHistoryTest : public ::testing::Test {
         EXPECT_TRUE(r) << (r ? "" : r.error().text);
         return r && r->is_new() ? r->job_id() : std::string();
     }
+    std::string accepted(Bytes payload) {
+        const auto id = reg(std::move(payload));
+        EXPECT_TRUE(mark_sending(*store, id).value_or(false));
+        PrintReceipt r;
+        r.printer_id = "p1";
+        r.delivery_state = "transport-accepted";
+        r.confirmation_mode = "transport-write";
+        EXPECT_TRUE(mark_accepted(*store, id, r));
+        return id;
+    }
+    // "kept" when load_job brings the job's own bytes back, else the error it gives.
+    std::string loaded(const std::string& id, const Bytes& payload) {
+        auto job = load_job(*store, id);
+        if (!job) return job.error().text;
+        const auto* raw = std::get_if<RawAction>(&job->action);
+        return raw && raw->data == payload ? "kept" : "other bytes";
+    }
     static Bytes label(std::size_t n) { return bytes("^XA^FDlabel " + std::to_string(n) + "^XZ"); }
 
     support::TempDir dir;
     std::filesystem::path db;
     std::shared_ptr<DurableStore> store;
 };
+
+TEST_F(PrintHistoryTest, OnlyTheNewestAcceptedJobsKeepTheirPrinterDataAcrossARestart) {
+    // Labels that did not reach a printer for sure keep theirs, however old.
+    const auto failed = reg(label(0));
+    ASSERT_TRUE(mark_terminal(*store, failed, JobState::Queued, JobState::Failed, "refused"));
+    const auto uncertain = reg(label(1));
+    ASSERT_TRUE(mark_sending(*store, uncertain).value_or(false));
+    ASSERT_TRUE(
+        mark_terminal(*store, uncertain, JobState::Sending, JobState::Uncertain, "no answer"));
+
+    const std::size_t first_run = kKeptPayloadJobs + kPayloadsDroppedTogether;
+    std::vector<std::string> ids;
+    for (std::size_t n = 0; n < first_run; ++n) ids.push_back(accepted(label(n)));
+    const auto gone =
+        "load durable print job: the printer data of job " + ids[0] + " is no longer kept";
+    EXPECT_EQ(loaded(ids[0], label(0)), gone);
+    EXPECT_EQ(loaded(ids[kPayloadsDroppedTogether - 1], label(kPayloadsDroppedTogether - 1)),
+              "load durable print job: the printer data of job " +
+                  ids[kPayloadsDroppedTogether - 1] + " is no longer kept");
+    EXPECT_EQ(loaded(ids[kPayloadsDroppedTogether], label(kPayloadsDroppedTogether)), "kept");
+    EXPECT_EQ(loaded(ids.back(), label(first_run - 1)), "kept");
+    EXPECT_EQ(loaded(failed, label(0)), "kept");
+    EXPECT_EQ(loaded(uncertain, label(1)), "kept");
+    EXPECT_TRUE(retry_job(*store, failed));
+    // The job's row stays, with the size its data had.
+    EXPECT_EQ(query_text(db,
+                         "SELECT state || ' ' || payload_bytes || ' ' || length(payload) FROM "
+                         "printer_delivery_jobs WHERE job_id = '" +
+                             ids[0] + "'"),
+              "accepted " + std::to_string(label(0).size()) + " 0");
+
+    // The next run finds the kept ones again: its labels take the place of the oldest of them.
+    reopen();
+    for (std::size_t n = first_run; n < first_run + kPayloadsDroppedTogether; ++n)
+        ids.push_back(accepted(label(n)));
+    const std::size_t oldest_kept = 2 * kPayloadsDroppedTogether;
+    EXPECT_NE(loaded(ids[oldest_kept - 1], label(oldest_kept - 1)), "kept");
+    EXPECT_EQ(loaded(ids[oldest_kept], label(oldest_kept)), "kept");
+    EXPECT_EQ(query_text(db,
+                         "SELECT COUNT(*) FROM printer_delivery_jobs WHERE state = "
+                         "'accepted' AND length(payload) > 0"),
+              std::to_string(kKeptPayloadJobs));
+}
+
+TEST_F(PrintHistoryTest, TheKeptPrinterDataStaysWithinItsBytes) {
+    // Five of the largest labels a job may carry hold more than the store keeps.
+    const std::size_t largest = kMaxJobBytes;
+    std::vector<std::string> ids;
+    for (std::size_t n = 0; n < 5; ++n) ids.push_back(accepted(Bytes(largest, 'A' + n)));
+    EXPECT_NE(loaded(ids[0], Bytes(largest, 'A')), "kept");
+    for (std::size_t n = 1; n < 5; ++n)
+        EXPECT_EQ(loaded(ids[n], Bytes(largest, 'A' + n)), "kept") << n;
+    EXPECT_LE(std::stoll(query_text(db, "SELECT SUM(length(payload)) FROM printer_delivery_jobs")),
+              kKeptPayloadBytes);
+}
 
 // Rows an earlier version stored, with no count kept of them, are counted at the first open;
 // from then on every insert, change of state and delete is counted, whichever connection
