@@ -3,9 +3,11 @@
 // check that no other product's box is open and that the number is free, the pack's owed label,
 // the box decision and, for the record that fills its box, the box's close and its owed label
 // (RecordSteps). The product's box holds 4 packs: every fourth record closes its box and the one
-// after it opens the next. Between two records one bare single-row INSERT transaction is timed
-// on the same connection. The station copies its log back into the file on a thread of its own,
-// never in a record's commit: here that is done between two records, untimed.
+// after it opens the next. Between two records the page's reads that a record makes it send
+// (the counters, the open pallet with its boxes and packs, the newest pack label) run untimed on
+// the same connection, as on the station, and one bare single-row INSERT transaction is timed. The
+// station copies its log back into the file on a thread of its own, never in a record's commit:
+// here that is done between two records, untimed.
 //
 // Counters, each a mean over its records divided by the mean bare insert:
 //   record_ratio      a record into the open box that leaves it open;
@@ -18,7 +20,10 @@
 // and owe_label_ratio.
 
 #include "bench/bench_dir.h"
+#include "core/operational/counters.h"
 #include "core/operational/one_open_box.h"
+#include "core/operational/pack_label_jobs.h"
+#include "core/operational/pallets.h"
 #include "core/operational/record_steps.h"
 #include "core/operational/shared_database.h"
 
@@ -137,6 +142,12 @@ void BM_StationRecordVersusBareInsert(benchmark::State& state) {
             return;
         }
         (steps.closed ? close : recorded->new_box_created ? new_box : record).add(t1 - t0);
+        if (!operational::get_latest_counters(*db, payload.nomenclature_id) ||
+            !operational::open_pallet_content(*db, payload.nomenclature_id) ||
+            !operational::newest_pack_label(*db)) {
+            state.SkipWithError("a page's read failed");
+            return;
+        }
         const auto t2 = Clock::now();
         if (auto s = bare_insert(*db); !s) {
             state.SkipWithError(s.error().text.c_str());
