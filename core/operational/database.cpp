@@ -1,6 +1,7 @@
 #include "core/operational/database.h"
 
 #include "core/operational/columns.h"
+#include "core/operational/due_labels_schema.h"
 #include "core/operational/schema.h"
 
 #include <chrono>
@@ -33,6 +34,8 @@ common::Result<sqlite::Connection> open_operational_db(const std::filesystem::pa
             return std::unexpected(s.error());
         }
     }
+    // Before the totals script, which makes the ledger's deletion triggers again.
+    if (auto s = migrate_due_labels(*conn); !s) return std::unexpected(s.error());
     if (auto s = conn->exec(kTotalsScript); !s) {
         // The batch stops at the failing statement with its transaction still open.
         // The open fails with the script's own error; the connection is dropped with it.

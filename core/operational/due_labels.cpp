@@ -3,6 +3,7 @@
 #include "core/common/text.h"
 #include "core/operational/database.h"
 #include "core/operational/detail/rows.h"
+#include "core/operational/owed_labels.h"
 #include "core/operational/pack_label_jobs.h"
 #include "core/operational/unlabelled_packs.h"
 
@@ -79,8 +80,26 @@ common::Result<bool> owe_box_label(sqlite::Connection& conn, std::int64_t box_id
     return *inserted > 0;
 }
 
+common::Status owe_native_label(sqlite::Connection& conn, std::string_view kind,
+                                std::int64_t item_id) {
+    const std::string key = kind == "pack"  ? pack_label_key(item_id)
+                            : kind == "box" ? box_label_key(item_id)
+                                            : pallet_label_key(item_id);
+    auto inserted =
+        detail::execute(conn,
+                        "INSERT INTO due_labels (label_key, kind, item_id, origin) "
+                        "VALUES (?1, ?2, ?3, 'native') ON CONFLICT(label_key) DO NOTHING",
+                        {key, std::string(kind), item_id});
+    if (!inserted)
+        return std::unexpected(
+            sql_context_error("owe the " + std::string(kind) + " label", inserted.error()));
+    return common::ok();
+}
+
 common::Status decline_label(const SharedDatabase& db, std::string_view label_key) {
-    if (!names_item_label(label_key))
+    const bool pallet = label_key.starts_with(kPalletLabelKey) &&
+                        whole_id(label_key.substr(kPalletLabelKey.size())).has_value();
+    if (!pallet && !names_item_label(label_key))
         return common::fail("labelKey must name a pack's or a box's label");
     if (const auto pack = pack_of_label_key(label_key)) return dismiss_unlabelled_pack(db, *pack);
     auto lock = db.lock();

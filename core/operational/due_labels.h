@@ -10,15 +10,19 @@
 //
 // A due label is settled, once, when
 //   - a printer accepted a job of its key or of a repeat of it, from either station on the data
-//     folder ("printed": a trigger of the schema settles it in the acceptance's own statement);
-//   - the operator declined it in words, from the list of owed labels ("declined");
+//     folder ("printed": a trigger of the schema settles it in the acceptance's own statement;
+//     a cancelled job settles nothing);
+//   - the operator declined it in words, on a question that says the item stays without a
+//     label ("declined");
 //   - its pack or box was deleted ("deleted": a trigger as well).
-// Until then it is listed (unlabelled_packs.h) unless a job of its key is on its way.
+// Until then it is owed (owed_labels.h tells what, and why, to every screen).
 //
-// Keys: a pack's label "record-pack:<pack id>", a box's "record-box:<box id>"; a repeat of
-// either is one more label under "record-repeat:<pack id>:<n>" / "record-box-repeat:<box
-// id>:<n>". A label key names the one label of one item: it reaches a printer once, whichever
-// printer and whoever sends it (the durable print store knows it by names_item_label).
+// Keys: a pack's label "record-pack:<pack id>", a box's "record-box:<box id>", a pallet
+// sheet's "record-pallet:<pallet id>", whichever front end owes it (its `origin`); a repeat of
+// a web label is one more label under "record-repeat:<pack id>:<n>" / "record-box-repeat:<box
+// id>:<n>", the native station's jobs and repeats are keyed as owed_labels.h and
+// due_labels_schema.h tell. A label key names the one label of one item: it reaches a printer once,
+// whichever printer and whoever sends it (the durable print store knows it by names_item_label).
 //
 // Each due row keeps the request key of the record that wrote it (the page knows its own print
 // by it) and the run of the station it was written in: a label owed in this run may still be
@@ -61,8 +65,16 @@ common::Result<bool> owe_box_label(sqlite::Connection& conn, std::int64_t box_id
                                    const std::optional<std::string>& request_key,
                                    std::string_view run);
 
+// The label of the native station's pack, box or pallet sheet (`kind` "pack", "box", "pallet")
+// is due, from the transaction on `conn` that records the pack, closes the box or registers the
+// sheet with its job: the native road draws the label before it records, so it owes one
+// whenever it records. Errors: "owe the <kind> label: ..".
+common::Status owe_native_label(sqlite::Connection& conn, std::string_view kind,
+                                std::int64_t item_id);
+
 // The operator declined the owed label `label_key` in words: it is owed no more (a pack's is
-// also kept among the dismissed packs). Errors: "labelKey must name a pack's or a box's label",
+// also kept among the dismissed packs). Errors: "labelKey must name a pack's or a box's label"
+// (a pallet's "record-pallet:<id>" is declined too),
 // "failed to decline the label: ..".
 common::Status decline_label(const SharedDatabase& db, std::string_view label_key);
 

@@ -2,6 +2,28 @@
 
 namespace operational {
 
+const std::string_view kDueLabelsTableSql = R"sql(
+-- The labels the station owes (due_labels.h): one row per pack, per closed box whose label is
+-- due and per pallet sheet, written with the record, the close or the sheet; settled once
+-- printed, declined or deleted.
+CREATE TABLE IF NOT EXISTS due_labels (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    label_key TEXT NOT NULL UNIQUE,
+    kind TEXT NOT NULL CHECK (kind IN ('pack', 'box', 'pallet')),
+    item_id INTEGER NOT NULL,
+    request_key TEXT,
+    run TEXT NOT NULL DEFAULT '',
+    refusal TEXT,
+    created_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')),
+    settled TEXT CHECK (settled IN ('printed', 'declined', 'deleted')),
+    settled_at TEXT,
+    origin TEXT NOT NULL DEFAULT 'web' CHECK (origin IN ('web', 'native')),
+    may_be_on_paper INTEGER NOT NULL DEFAULT 0,
+    answer TEXT CHECK (answer IN ('no-copy')),
+    answered_at TEXT
+);
+)sql";
+
 const std::string_view kDeliveryJobsTableSql = R"sql(
 CREATE TABLE IF NOT EXISTS printer_delivery_jobs (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -157,19 +179,10 @@ CREATE TABLE IF NOT EXISTS pack_label_refusals (
     reason TEXT NOT NULL,
     refused_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP
 );
--- The labels the station owes (due_labels.h): one row per pack and per closed box whose label
--- is due, written with the record or the close; settled once printed, declined or deleted.
-CREATE TABLE IF NOT EXISTS due_labels (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    label_key TEXT NOT NULL UNIQUE,
-    kind TEXT NOT NULL CHECK (kind IN ('pack', 'box')),
-    item_id INTEGER NOT NULL,
-    request_key TEXT,
-    run TEXT NOT NULL DEFAULT '',
-    refusal TEXT,
-    created_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')),
-    settled TEXT CHECK (settled IN ('printed', 'declined', 'deleted')),
-    settled_at TEXT
+-- Marks that the labels owed before the ledger kept them were written into it, once.
+CREATE TABLE IF NOT EXISTS due_labels_backfill (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    done_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now'))
 );
 -- What an open box's label is drawn from, kept while the box is open: a synchronisation that
 -- withdraws its product still leaves the box closable with its label.
@@ -229,8 +242,9 @@ CREATE INDEX IF NOT EXISTS idx_due_labels_open ON due_labels (id) WHERE settled 
 const std::string& schema_script() {
     static const std::string script = [] {
         std::string s;
-        for (std::string_view part : {kPragmasSql, kOperationalTablesSql, kDeliveryJobsTableSql,
-                                      kDeliveryJobsIndexesSql, kOperationalIndexesSql}) {
+        for (std::string_view part :
+             {kPragmasSql, kOperationalTablesSql, kDueLabelsTableSql, kDeliveryJobsTableSql,
+              kDeliveryJobsIndexesSql, kOperationalIndexesSql}) {
             s.append(part);
         }
         return s;
@@ -355,30 +369,8 @@ AFTER DELETE ON labels
 BEGIN
     UPDATE catalogue_changes SET generation = generation + 1 WHERE id = 1;
 END;
--- A label the station owes is settled in the very statement that settles its fate, whoever
--- makes it: a printer accepting a job of its key or of a repeat of it (either station's keys
--- of the same pack or box), or its pack or box deleted. No road can leave it owed behind a
--- printed label, nor owe a label of an item that is gone.
-CREATE TRIGGER IF NOT EXISTS due_labels_printed
-AFTER UPDATE OF state ON printer_delivery_jobs
-WHEN NEW.state = 'accepted' AND NEW.idempotency_key IS NOT NULL
-BEGIN
-    UPDATE due_labels SET settled = 'printed', settled_at = strftime('%Y-%m-%d %H:%M:%f', 'now')
-    WHERE settled IS NULL AND label_key = CASE
-        WHEN substr(NEW.idempotency_key, 1, 12) = 'record-pack:' THEN NEW.idempotency_key
-        WHEN substr(NEW.idempotency_key, 1, 11) = 'record-box:' THEN NEW.idempotency_key
-        WHEN substr(NEW.idempotency_key, 1, 12) = 'native-pack:'
-            THEN 'record-pack:' || substr(NEW.idempotency_key, 13)
-        WHEN substr(NEW.idempotency_key, 1, 11) = 'native-box:'
-            THEN 'record-box:' || substr(NEW.idempotency_key, 12)
-        WHEN substr(NEW.idempotency_key, 1, 14) IN ('record-repeat:', 'native-repeat:')
-            THEN 'record-pack:' || substr(NEW.idempotency_key, 15,
-                                          instr(substr(NEW.idempotency_key, 15), ':') - 1)
-        WHEN substr(NEW.idempotency_key, 1, 18) = 'record-box-repeat:'
-            THEN 'record-box:' || substr(NEW.idempotency_key, 19,
-                                         instr(substr(NEW.idempotency_key, 19), ':') - 1)
-    END;
-END;
+-- An owed label is settled as deleted in the very statement that deletes its pack or box, so
+-- no label of an item that is gone stays owed (the ledger's other triggers: due_labels_schema).
 CREATE TRIGGER IF NOT EXISTS due_labels_pack_deleted
 AFTER UPDATE OF status ON pack WHEN NEW.status = 'Deleted' AND OLD.status IS NOT 'Deleted'
 BEGIN

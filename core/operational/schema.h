@@ -18,6 +18,9 @@ namespace operational {
 extern const std::string_view kDeliveryJobsTableSql;
 extern const std::string_view kDeliveryJobsIndexesSql;
 
+// The ledger of owed labels (due_labels.h) as a table of this version makes it.
+extern const std::string_view kDueLabelsTableSql;
+
 // PRAGMAs, then the tables, then the indexes, as one batch.
 const std::string& schema_script();
 

@@ -178,9 +178,7 @@ Reply dismiss_pan_lift(Call& call) {
 Reply unlabelled_packs(Call& call) {
     auto db = call.state<SharedDatabase>("operational");
     if (!db) return std::unexpected(db.error());
-    auto start = call.state<operational::RunStart>("run start");
-    if (!start) return std::unexpected(start.error());
-    return forward(operational::unlabelled_packs(**db, **start, call.app().work().holder().run));
+    return forward(operational::unlabelled_packs(**db, call.app().work().holder().run));
 }
 
 // The owed labels changed where no record, close or label job tells it: every page asks again.

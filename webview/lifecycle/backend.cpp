@@ -1,6 +1,5 @@
 #include "webview/lifecycle/backend.h"
 
-#include "core/operational/unlabelled_packs.h"
 #include "core/printer/repeat_window.h"
 #include "core/station/test_overrides.h"
 #include "core/update/version.h"
@@ -38,9 +37,6 @@ common::Status open_and_register_stores(shell::App& app, const fs::path& data_di
     app.states().manage(station->printers());
     app.states().manage(station->generator());
     app.states().manage(station->pan());
-    auto run = operational::read_run_start(*station->database());
-    if (!run) return std::unexpected(run.error());
-    app.states().manage(std::make_shared<operational::RunStart>(*run));
     app.states().manage(std::make_shared<printer::RepeatWindow>());
     return common::ok();
 }

@@ -208,10 +208,11 @@ TEST_F(DueLabels, AnOwedLabelIsSettledOnlyByItsPrintARepeatADeclineOrItsDeletion
 // What the list of owed labels shows, and why: only what is owed and not on its way, packs and
 // boxes, each with its reason, the request key that owed it and whether it is of this run.
 TEST_F(DueLabels, TheListShowsEveryOwedLabelNotOnItsWayWithItsReason) {
-    // A pack of the days before the ledger, with no label job: what a stopped station left.
+    // A pack of the days before the ledger, with no label job: what a stopped station left. The
+    // first open of a database with such packs writes them into the ledger, once.
     record(pack("E-1", "B0", 8));
-    const auto start = operational::read_run_start(db());
-    ASSERT_TRUE(start) << start.error().text;
+    sql("DELETE FROM due_labels_backfill");
+    reopen();
     const auto unsent = owed("L-1");
     const auto failed = owed("L-2");
     const auto filling = owed("L-3");  // fills and closes the box
@@ -225,7 +226,7 @@ TEST_F(DueLabels, TheListShowsEveryOwedLabelNotOnItsWayWithItsReason) {
     job(operational::pack_label_key(filling.pack_id), "accepted");
 
     auto listed = [&](std::string_view run) {
-        auto rows = operational::unlabelled_packs(db(), *start, run);
+        auto rows = operational::unlabelled_packs(db(), run);
         EXPECT_TRUE(rows) << rows.error().text;
         std::map<std::string, std::string> out;
         if (!rows) return out;
@@ -244,7 +245,8 @@ TEST_F(DueLabels, TheListShowsEveryOwedLabelNotOnItsWayWithItsReason) {
     };
     const auto box = text("SELECT number FROM boxes WHERE id = " + std::to_string(filling.box_id));
     // L-6 fills the second box.
-    const auto second = text("SELECT number FROM boxes WHERE id = " + std::to_string(printed.box_id));
+    const auto second =
+        text("SELECT number FROM boxes WHERE id = " + std::to_string(printed.box_id));
     EXPECT_EQ(listed("run-1"), (std::map<std::string, std::string>{
                                    {"pack L-1 key-L-1", "label_unsent+run"},
                                    {"pack L-2 key-L-2", "label_failure+run"},

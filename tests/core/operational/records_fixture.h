@@ -27,6 +27,14 @@ class RecordsTest : public ::testing::Test {
 
     const operational::SharedDatabase& db() const { return *db_; }
 
+    // Closes the database and opens it again, as the next start of the station does.
+    void reopen() {
+        db_.reset();
+        auto db = operational::open_shared_database(dir_.path());
+        ASSERT_TRUE(db) << db.error().text;
+        db_.emplace(std::move(*db));
+    }
+
     // Runs SQL on the shared connection (under its lock, like any operation).
     void sql(const std::string& text) {
         auto lock = db_->lock();

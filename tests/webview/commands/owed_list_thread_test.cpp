@@ -3,7 +3,6 @@
 // command there keeps it). The list is answered meanwhile; a call of the main loop waits for it.
 
 #include "core/operational/shared_database.h"
-#include "core/operational/unlabelled_packs.h"
 #include "tests/support/temp_dir.h"
 #include "webview/commands/commands.h"
 #include "webview/shell/server.h"
@@ -30,9 +29,6 @@ TEST(OwedList, IsAnsweredWhileTheMainLoopServesAnotherCall) {
     shell::App app(loop);
     auto shared = std::make_shared<operational::SharedDatabase>(std::move(*db));
     app.states().manage(shared);
-    auto start = operational::read_run_start(*shared);
-    ASSERT_TRUE(start) << start.error().text;
-    app.states().manage(std::make_shared<operational::RunStart>(*start));
     commands::register_commands(app);
     std::jthread loop_thread([&loop] { loop.run(); });
     shell::IpcServer server(app, {0, kToken, shell::placeholder_assets()});
