@@ -5,6 +5,7 @@
 #include "core/operational/boxes.h"
 #include "core/operational/counters.h"
 #include "core/operational/database.h"
+#include "core/operational/due_labels.h"
 #include "core/printer/durable/store.h"
 #include "core/printer/events.h"
 #include "core/printer/transport_state.h"
@@ -56,6 +57,8 @@ common::Result<std::optional<std::string>> close_in_transaction(
         if (!registered) return std::unexpected(registered.error());
         if (!registered->is_new()) return common::fail("business print job already accepted");
         job_id = registered->job_id();
+        if (auto owed = operational::owe_native_label(conn, "box", box_id); !owed)
+            return std::unexpected(owed.error());
     }
     if (auto s = tx->commit(); !s)
         return common::fail("failed to commit close-box transaction", s.error());

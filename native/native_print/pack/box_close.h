@@ -1,8 +1,9 @@
 #pragma once
 // Closing a box and printing its label. The label is rendered before anything is written;
-// the box turns 'Closed' and its label job (key "native-box:<box id>") is registered in one
-// transaction, and only after the commit does the job go to the box printer. A box is never
-// closed without its label job, and no label job exists for a box that stayed open.
+// the box turns 'Closed', its label job (key "native-box:<box id>") is registered and its label
+// owed in the ledger (due_labels.h) in one transaction, and only after the commit does the job
+// go to the box printer. A box is never closed without its label job, and no label job exists
+// for a box that stayed open.
 
 #include "core/common/result.h"
 #include "native/native_print/pack/pack_road.h"

@@ -1,9 +1,10 @@
 #pragma once
-// The pack print road: a weighed pack on the selected product becomes one row of table pack
-// and one durable label job in printer_delivery_jobs, committed in one transaction, and the
-// job then goes to the pack printer. A crash before the commit leaves nothing; a crash after
-// it leaves the pack with its queued job, which the durable recovery delivers at the next
-// start. The same request is used for the print button and the automatic print.
+// The pack print road: a weighed pack on the selected product becomes one row of table pack,
+// one durable label job in printer_delivery_jobs and its label owed in the ledger (due_labels.h),
+// committed in one transaction, and the job then goes to the pack printer. A crash before the
+// commit leaves nothing; a crash after it leaves the pack with its queued job, which the durable
+// recovery delivers at the next start. The same request is used for the print button and the
+// automatic print.
 //
 // Runs on a runtime worker thread. The print operation flag is held from start to end, so
 // every other native print or accounting operation is refused meanwhile; the wait for the

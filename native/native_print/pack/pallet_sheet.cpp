@@ -1,6 +1,8 @@
 #include "native/native_print/pack/pallet_sheet.h"
 
 #include "core/operational/database.h"
+#include "core/operational/due_labels.h"
+#include "core/operational/owed_labels.h"
 #include "core/operational/pallets.h"
 #include "core/printer/submission.h"
 #include "native/native_print/print_log.h"
@@ -81,6 +83,15 @@ common::Result<std::int64_t> open_pallet_id(const operational::SharedDatabase& d
     return (*row)->id;
 }
 
+// The pallet's sheet is owed from before its job is registered: a stop while it is on its way
+// leaves it owed and named at the next start. Owed already (a sheet pressed again), it stays as
+// the ledger has it.
+common::Status owe_sheet(const operational::SharedDatabase& db, std::int64_t pallet_id) {
+    auto lock = db.lock();
+    if (!lock) return std::unexpected(lock.error());
+    return operational::owe_native_label(**lock, "pallet", pallet_id);
+}
+
 // The sheet is on paper whatever happens here, so the operator learns of a pallet that stayed
 // open as a warning on a successful print.
 void close_printed_pallet(const operational::SharedDatabase& db, const std::string& number,
@@ -140,13 +151,14 @@ common::Result<NativePrintOutcome> print_pallet_sheet(
     const std::string& pallet_number = (*render)->pallet_number;
     std::string number = "pallet";
     std::string key;
+    auto id = open_pallet_id(db);
+    if (!id) return std::unexpected(id.error());
+    const std::int64_t pallet_id = *id;
     if (!pallet_number.empty()) {
         number = pallet_number;
         key = "native-pallet:" + number;
     } else {
-        auto id = open_pallet_id(db);
-        if (!id) return std::unexpected(id.error());
-        key = fmt::format("native-pallet:#{}", *id);
+        key = fmt::format("native-pallet:#{}", pallet_id);
     }
     (*config)["documentName"] = "Morvenkast pallet " + number;
 
@@ -156,6 +168,7 @@ common::Result<NativePrintOutcome> print_pallet_sheet(
         return std::unexpected(label_render_error(sheet->id, sheet->product, rendered.error()));
     auto request = build_delivery_request(*rendered, key);
     if (!request) return std::unexpected(request.error());
+    if (auto owed = owe_sheet(db, pallet_id); !owed) return std::unexpected(owed.error());
     auto delivery = printer::submit_print_job(*station.printers(), station.events(),
                                               request->config, std::move(request->action));
     return finish_pallet_sheet(services,
@@ -178,10 +191,18 @@ common::Result<NativePrintOutcome> close_pallet_without_sheet(const PrintService
         if (!id) return std::unexpected(id.error());
         number = fmt::format("#{}", *id);
     }
+    auto id = open_pallet_id(db);
+    if (!id) return std::unexpected(id.error());
     auto closed = operational::close_pallet(db);
     if (!closed) return std::unexpected(closed.error());
     if (!*closed) return common::fail(kNoOpenPallet);
     record_print_error(db, "Паллета " + number + " закрыта без паллетного листа", "WARNING");
+    // Closed without its sheet by the operator's choice: a sheet owed from an earlier try is
+    // owed no more.
+    if (auto declined = operational::decline_label(db, operational::pallet_label_key(*id));
+        !declined)
+        record_print_error(db, "pallet " + number + " sheet decline: " + declined.error().text,
+                           "ERROR");
     return NativePrintOutcome{.kind = "pallet", .number = number};
 }
 

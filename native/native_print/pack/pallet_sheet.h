@@ -4,7 +4,9 @@
 // On a Windows driver the sheet goes as a page scaled onto the paper; on a label printer it is
 // an ordinary label. The job's key is "native-pallet:<number>" ("native-pallet:#<row id>" for
 // a pallet without a number), so a second sheet of a pallet that stayed open is the same job
-// to the durable queue and never a second silent copy of another pallet's sheet.
+// to the durable queue and never a second silent copy of another pallet's sheet. The sheet is
+// owed in the ledger ("record-pallet:<pallet id>", due_labels.h) from before its job is
+// registered until a printer accepts it; a pallet closed without its sheet declines it.
 //
 // Runs on a runtime worker thread and holds the print operation flag throughout; the
 // database lock is taken only for the reads and the close, never while rendering or printing.

@@ -1,3 +1,4 @@
+#include "core/operational/due_labels.h"
 #include "core/operational/packs.h"
 
 #include "core/printer/durable/store.h"
@@ -66,6 +67,10 @@ common::Result<RecordedPack> register_label(const PrintServices& services,
                             std::to_string(recorded.pack_id));
     out.job_id = registered->job_id();
     out.request = std::move(request);
+    // The pack's label is the station's debt from this commit on, in the ledger both front ends
+    // read, until a printer accepts it or the operator declines it.
+    if (auto owed = operational::owe_native_label(conn, "pack", recorded.pack_id); !owed)
+        return std::unexpected(owed.error());
     // The box's label stays drawable once its product leaves the catalogue.
     if (auto kept = keep_box_label_source(conn, recorded.box_id, recorded.box_number, p); !kept)
         return std::unexpected(kept.error());

@@ -109,6 +109,14 @@ class PackCrash : public PrintFixture {
             {"SELECT idempotency_key FROM printer_delivery_jobs GROUP BY idempotency_key "
              "HAVING COUNT(*) > 1",
              "one pack has two label jobs"},
+            // The ledger both front ends read owes each label from the pack's own commit.
+            {"SELECT id FROM pack WHERE 'record-pack:' || id NOT IN (SELECT label_key FROM "
+             "due_labels WHERE origin = 'native')",
+             "a pack was recorded without its label owed"},
+            {"SELECT d.label_key FROM due_labels d JOIN printer_delivery_jobs j ON "
+             "j.idempotency_key = 'native-pack:' || d.item_id WHERE d.kind = 'pack' AND "
+             "(d.settled IS NULL) = (j.state = 'accepted')",
+             "an owed label and its label job disagree on whether it was printed"},
             {"SELECT number FROM pack GROUP BY number HAVING COUNT(*) > 1 UNION ALL SELECT "
              "barcode_value FROM pack GROUP BY barcode_value HAVING COUNT(*) > 1",
              "a pack number or barcode was recorded twice"},

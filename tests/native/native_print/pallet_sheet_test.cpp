@@ -92,6 +92,45 @@ TEST_F(PalletSheet, CarriesEveryBoxAndClosesThePallet) {
     EXPECT_EQ(again.error().text, "нет открытой паллеты");
 }
 
+// Every label of the native road is owed in the ledger both front ends read, from the very
+// record that makes it due: each pack's, each box's its pack filled, and the pallet's sheet.
+// A label the printer took is settled by that; a sheet that failed stays owed, and a pallet
+// closed without its sheet by the operator's choice declines it.
+TEST_F(PalletSheet, EveryLabelOfTheRoadIsOwedFromItsRecordUntilAPrinterTakesIt) {
+    add_template(9, "box", "BOX {{box_number}}", "box");
+    exec("UPDATE nomenclature SET templates_box_label = 9");
+    set_printer("boxPrinter", loopback_config("box"));
+    print_packs(2);
+    const auto ledger = [&](const std::string& kind) {
+        return rows(
+            "SELECT COALESCE(settled, 'owed') AS settled, origin FROM due_labels WHERE "
+            "kind = '" +
+            kind + "' ORDER BY id");
+    };
+    for (const char* kind : {"pack", "box"}) {
+        SCOPED_TRACE(kind);
+        const auto owed = ledger(kind);
+        ASSERT_EQ(owed.size(), 2u);
+        for (const auto& row : owed) {
+            EXPECT_EQ(row["settled"], "printed");
+            EXPECT_EQ(row["origin"], "native");
+        }
+    }
+    const auto pallet = rows("SELECT id FROM pallet WHERE status = 'Open'")[0]["id"].dump();
+    printer_.refuse();
+    ASSERT_FALSE(print_pallet_sheet(services_, std::nullopt));
+    EXPECT_EQ(rows("SELECT COALESCE(settled, 'owed') AS s FROM due_labels WHERE label_key = "
+                   "'record-pallet:" +
+                   pallet + "'")[0]["s"],
+              "owed");
+    auto closed = close_pallet_without_sheet(services_);
+    ASSERT_TRUE(closed) << closed.error().text;
+    EXPECT_EQ(rows("SELECT COALESCE(settled, 'owed') AS s FROM due_labels WHERE label_key = "
+                   "'record-pallet:" +
+                   pallet + "'")[0]["s"],
+              "declined");
+}
+
 TEST_F(PalletSheet, RefusesBeforeAnythingPrints) {
     struct Case {
         const char* name;
