@@ -33,7 +33,7 @@ Window {
         required property string title
         x: window.root.nav_rail_width + window.root.content_offset_x
         width: window.root.content_width
-        height: window.height - notice_band.height
+        height: window.height - notice_band.height - owed_band.height
         z: window.layer_pages
         active: window.root.current_page === page
         sourceComponent: Component {
@@ -51,7 +51,7 @@ Window {
         required property int page
         x: window.root.nav_rail_width + window.root.content_offset_x
         width: window.root.content_width
-        height: window.height - notice_band.height
+        height: window.height - notice_band.height - owed_band.height
         z: window.layer_pages
         active: window.root.current_page === page
         enabled: !window.beneath_modal(screen_site)
@@ -120,7 +120,7 @@ Window {
         Rectangle {
             objectName: "ContentArea"
             width: window.root.rail_content_width
-            height: parent.height - notice_band.height
+            height: parent.height - notice_band.height - owed_band.height
             color: "#fafafa"
 
             WeighingScreen {
@@ -170,6 +170,19 @@ Window {
     ScreenSite {
         page: 9
         sourceComponent: UpdateScreen { objectName: "UpdateScreen"; root: window.root }
+    }
+
+    // The labels owed, named on the working screens above the warning's band: the screens end
+    // where it begins.
+    OwedLabelsBand {
+        id: owed_band
+        objectName: "OwedLabelsBand"
+        root: window.root
+        x: window.root.nav_rail_width
+        y: window.height - notice_band.height - height
+        width: window.root.rail_content_width
+        z: window.layer_pages
+        enabled: !window.beneath_modal(owed_band)
     }
 
     // The warning that stands, on the pages' layer beneath every dialog: the weighing screen and
@@ -341,6 +354,20 @@ Window {
             onCancelled: window.root.box_elsewhere_cancel()
             // The close takes the question away itself: refused while a print runs, it stays.
             onConfirmed: window.root.box_elsewhere_close()
+        }
+    }
+    WidgetDialogSite {
+        active: window.root.logout_owed_text !== ""
+        sourceComponent: ChoiceDialog {
+            objectName: "LogoutOwedQuestion"
+            root: window.root
+            icon: "printer"
+            title_text: window.root.logout_owed_title_text
+            message_text: window.root.logout_owed_text
+            cancel_text: window.root.logout_owed_stay_caption
+            confirm_text: window.root.logout_owed_leave_caption
+            onCancelled: window.root.logout_owed_stay()
+            onConfirmed: window.root.logout_owed_leave()
         }
     }
     WidgetDialogSite {

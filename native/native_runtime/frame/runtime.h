@@ -130,6 +130,7 @@ struct RefreshGuards {
     RefreshGuard scale_settings;
     RefreshGuard pack_printer_status;
     RefreshGuard printer_readiness;
+    RefreshGuard owed_band;
     WorkstationLoadGuard workstation_load;
 };
 
@@ -165,12 +166,17 @@ class NativeRuntime {
     bool dialog_was_open = false;
     // The screen shown at the end of the last tick; none before the first.
     std::optional<int> page_shown;
-    // The labels the station still owed at its start (owed_labels.h), each asked about in turn,
-    // and the one whose question stands.
+    // The labels the station owes that wait for the operator, read at the start
+    // (production/owed_labels.h), each asked about in turn, and the one whose question stands.
     std::deque<native_print::OwedLabel> owed_labels;
     std::optional<native_print::OwedLabel> owed_asked;
     // The start's read of them has come back (or failed, and was logged).
     bool owed_labels_read = false;
+    // How many more waited than that read took: read once those are asked.
+    std::size_t owed_beyond = 0;
+    // What the working screens name: the newest label that waits, and how many wait in all.
+    std::optional<native_print::OwedLabel> owed_shown;
+    std::size_t owed_waiting = 0;
     // The other product's open box the standing refusal names: its ЗАКРЫТЬ КОРОБ closes this
     // one.
     std::optional<native_ui::OpenBoxElsewhere> box_elsewhere;
@@ -334,11 +340,12 @@ void offer_reading_after_dialogs(NativeRuntime& runtime);
 // The weighing screen came back (from the settings, the catalogue, the print tasks): the load
 // put on meanwhile is offered, and prints by itself when the pan allows it.
 void offer_reading_on_return(NativeRuntime& runtime);
-// Run by the tick after each drain: the next label the station owed at its start is asked about
-// once an operator has the station and no other dialog stands (owed_labels.h).
+// Run by the tick after each drain: the next label the station owes that waits for the operator
+// is asked about once an operator has the station and no other dialog stands (owed_labels.h).
 void offer_owed_label(NativeRuntime& runtime);
-// At the start: reads on a worker the labels the station still owes (a label the last stop cut,
-// one that failed and was never printed), for offer_owed_label to ask about.
+// At the start: reads on a worker the labels the station owes that wait for the operator (one
+// that may be on paper, one that was not printed), for offer_owed_label to ask about, and what
+// the working screens name.
 void look_for_owed_labels(NativeRuntime& runtime);
 
 using PrintRoad = std::function<common::Result<native_print::NativePrintOutcome>(

@@ -478,8 +478,19 @@ void install_operator_actions(NativeRuntime& runtime) {
             window->set_operator_login_visible(true);
             return QVariant();
         }
+        // Labels owed go with nobody: the operator leaving is told so, and asked.
+        if (ask_before_logout(runtime)) return QVariant();
         start_logout(runtime, *window);
         return QVariant();
+    });
+    const auto stay = [](RootState& root, const QVariantList&) {
+        root.set_logout_owed_text(QString());
+    };
+    install(runtime, u"logout_owed_stay", stay, stay);
+    install(runtime, u"logout_owed_leave", stay, [&runtime](RootState& root, const QVariantList&) {
+        root.set_logout_owed_text(QString());
+        if (runtime.logout) return;
+        start_logout(runtime, root);
     });
     install(runtime, u"cancel_logout", {}, [&runtime](RootState& root, const QVariantList&) {
         if (!runtime.logout) return;

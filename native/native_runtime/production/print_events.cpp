@@ -12,6 +12,7 @@
 #include "native/native_runtime/production/box_elsewhere.h"
 #include "native/native_runtime/production/device_status.h"
 #include "native/native_runtime/production/operator_gate.h"
+#include "native/native_runtime/production/owed_labels.h"
 #include "native/native_runtime/production/pan_question.h"
 #include "native/native_runtime/production/status_header.h"
 
@@ -518,8 +519,10 @@ void show_idle_auto_print_line(NativeRuntime& runtime) {
 
 void apply_runtime_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event) {
     if (event.name == "scale-reading") apply_reading(runtime, event.payload);
-    if (event.name == "printer-durable-job-update" || event.name == "printer-durable-recovery")
+    if (event.name == "printer-durable-job-update" || event.name == "printer-durable-recovery") {
         refresh_queue_if_shown(runtime);
+        refresh_owed_band(runtime);
+    }
     apply_status_event(runtime, event);
     if (event.name == "fixed-batch-progress") apply_batch_progress(runtime.root(), event.payload);
     refresh_after_event(runtime, event);
@@ -776,6 +779,8 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
 void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     auto& root = runtime.root();
     const bool offer = show_print_finished(runtime, message);
+    // Whatever the road came to, the working screens name what is owed now.
+    refresh_owed_band(runtime);
     // A pallet close refused while this road ran: an alert shown since (this road's own, the
     // printer's failure) would put the refusal out of sight, and the pallet would be left open
     // unknowingly, so it is said beneath.

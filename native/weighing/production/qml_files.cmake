@@ -12,4 +12,5 @@ list(APPEND screen_qml_files
   production/NavLogo.qml
   production/OperatorLoginScreen.qml
   production/OperatorRow.qml
-  production/PinDialog.qml)
+  production/PinDialog.qml
+  production/OwedLabelsBand.qml)

@@ -16,8 +16,10 @@ print error; ЗАКРЫТЬ КОРОБ closes that box with its label at the box
 packs the cheese.
 
 The station is killed (SIGKILL) while a pack's label, and then a box's, is at its printer with
-the answer behind it not yet in: after each start the screen names that label and asks; ОТМЕНА
-sends nothing, "print another" one copy more.
+the answer behind it not yet in: after each start the screen names that label and asks, again
+after a kill and after a clean stop (SIGTERM) that came before the answer, and nothing prints by
+itself; ОТМЕНА sends nothing and is kept, "print another" one copy more; no start after the
+answer asks again.
 """
 
 import json
@@ -275,6 +277,13 @@ def kill_walk(scale, server, pack_printer, box_printer):
             asked = text("owed_label_cut_text").replace("%1", named).replace(
                 "%2", text("owed_label_look_%s_text" % kind))
             wait_for("the %s's label named at the start" % kind, lambda: find_label(asked))
+            # A stop before the answer changes nothing: killed, then the window closed, the
+            # label is named at each start again and never printed by itself.
+            for stopped, stop_by in (("SIGKILL", kill), ("SIGTERM", stop)):
+                stop_by(pid)
+                pid = start(scale, server.port, screen=False)
+                wait_for("the %s's label named again after %s" % (kind, stopped),
+                         lambda: find_label(asked))
             if cut.labels() != labels + 1:
                 fail("the %s's label was printed again before the answer" % kind)
             caption = text("reprint_ask_print_caption" if again else "reprint_ask_cancel_caption")
@@ -283,9 +292,21 @@ def kill_walk(scale, server, pack_printer, box_printer):
             if again:
                 wait_for("one more copy of the %s's label" % kind,
                          lambda: cut.labels() == labels + 2 and all_jobs_ended())
+            else:
+                wait_for("the answer kept", lambda: query(
+                    "SELECT count(*) FROM due_labels WHERE answer = 'no-copy' AND kind = ?",
+                    kind) == 1)
             if try_wait(lambda: cut.labels() > labels + (2 if again else 1), 2):
                 fail("the %s's label printed more than asked" % kind)
             dismiss()
+            # Answered, it is asked no more, after a kill as after a clean stop.
+            for stopped, stop_by in (("SIGKILL", kill), ("SIGTERM", stop)):
+                stop_by(pid)
+                pid = start(scale, server.port)
+                if try_wait(lambda: find_label(asked), 3):
+                    fail("the %s's label asked again after its answer and a %s" % (kind, stopped))
+            if cut.labels() != labels + (2 if again else 1):
+                fail("the %s's label printed by itself after its answer" % kind)
         finally:
             stop(pid)
     write_db("UPDATE nomenclature SET close_box_counter = 0 WHERE id = %d" % CHEESE)

@@ -27,12 +27,13 @@ first press.
 
 import os
 import re
+import sqlite3
 import threading
 import time
 
 from hostile_template_e2e import alert_starting, print_by_button_only, set_printer_config
 from loopback_peers import LoopbackPeer
-from production_e2e import Scale, query, seed_data_folder, tap_label
+from production_e2e import DATA, Scale, query, seed_data_folder, tap_label
 from queue_e2e import row_button, tap_until
 from station_session import (accessible_items, fail, find_label, start_station, station_app,
                              stop_station, tap, ui_text_rows, wait_for)
@@ -218,7 +219,25 @@ def alert_with(*parts):
     return None
 
 
+def answer_owed_labels():
+    """The labels this walk left unconfirmed on purpose, answered as an operator answers them at a
+    start: no copy of one that may be on paper, none of one not printed. Unanswered, every start
+    would ask them again over the screen, and this walk is about the printer's answers."""
+    db = sqlite3.connect(os.path.join(DATA, "client_data.db"))
+    try:
+        with db:
+            db.execute("UPDATE due_labels SET answer = 'no-copy', answered_at = 'walk' WHERE "
+                       "settled IS NULL AND may_be_on_paper = 1")
+            db.execute("UPDATE due_labels SET settled = 'declined', settled_at = 'walk' WHERE "
+                       "settled IS NULL AND may_be_on_paper = 0")
+    except sqlite3.OperationalError:
+        pass  # no station has made its ledger yet
+    finally:
+        db.close()
+
+
 def start(printer, scale, language="ru", **extra):
+    answer_owed_labels()
     pid, _ = start_station(MORVENKAST_SCALE_HOST="127.0.0.1",
                            MORVENKAST_SCALE_PORT=str(scale.port),
                            MORVENKAST_SCALE_PROTOCOL="generic",

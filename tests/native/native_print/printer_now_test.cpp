@@ -57,7 +57,7 @@ common::Result<NativePrintOutcome> from_start_card(const PrintServices& services
                                                    const std::string& job_id) {
     auto owed = owed_labels(services);
     if (!owed) return std::unexpected(owed.error());
-    for (const auto& label : *owed)
+    for (const auto& label : owed->labels)
         if (label.job_id == job_id) return print_owed_label(services, label);
     return common::fail("the start lists no owed label of job " + job_id);
 }
@@ -103,7 +103,7 @@ TEST_F(PrinterNow, AFailedLabelPrintsOnceAtThePrinterSetSinceOnEveryRoad) {
         // printed it (the pack's one label), or a repeat of it did.
         auto owed = owed_labels(services_);
         ASSERT_TRUE(owed);
-        for (const auto& label : *owed) EXPECT_NE(label.job_id, job_id);
+        for (const auto& label : owed->labels) EXPECT_NE(label.job_id, job_id);
         auto again = print_owed_label(services_, {.job_id = job_id, .kind = "pack"});
         EXPECT_FALSE(again && !again->alreadySent);
         EXPECT_EQ(zpl_labels(now.received()).size(), 1u);

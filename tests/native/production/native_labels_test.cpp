@@ -117,6 +117,55 @@ class StationLabels : public testing::Test {
             << root->alert_text().toStdString();
     }
 
+    // A station in a process of its own records a pack (whose label, or with `box` the label of
+    // the box it fills, the printer takes and never answers behind) and is killed while that
+    // label is on its way; the station of this test is stopped meanwhile and not started again.
+    void cut_a_label(bool box) {
+        namespace proc = platform::process;
+        exec(std::string("UPDATE nomenclature SET close_box_counter = ") + (box ? "1" : "0") +
+             " WHERE id = 1");
+        stop();
+        auto& cut = box ? box_printer : pack_printer;
+        const auto ready = dir.path() / ("ready-" + std::to_string(++children));
+        auto child = proc::spawn(NATIVE_PRINT_CRASH_CHILD,
+                                 {.args = {"one", dir.path().string(), ready.string(),
+                                           (dir.path() / "announced").string()}});
+        ASSERT_TRUE(child) << child.error().text;
+        ASSERT_TRUE(wait_for([&] { return std::filesystem::exists(ready); }))
+            << "the child never started";
+        // From now on the printer takes the label and answers behind it only long after.
+        cut.answer_status(support::kZplReadyStatus, 600s);
+        const std::size_t copies = labels_at(cut);
+        std::ofstream(ready.string() + ".go") << "go";
+        const std::string on_its_way =
+            std::string(
+                "SELECT count(*) AS n FROM printer_delivery_jobs WHERE state = 'sending' AND "
+                "idempotency_key LIKE ") +
+            (box ? "'native-box:%'" : "'native-pack:%'");
+        // Read from the file: the station that writes it runs in the child.
+        const auto on_its_way_now = [&] {
+            auto db =
+                sqlite::Connection::open(dir.path() / "client_data.db", sqlite::OpenMode::ReadOnly);
+            if (!db) return false;
+            auto found = operational::query_json_rows(*db, on_its_way, {});
+            return found && !found->empty() && (*found)[0]["n"].get<std::int64_t>() == 1;
+        };
+        ASSERT_TRUE(wait_for(on_its_way_now)) << "the label never went on its way";
+        ASSERT_TRUE(wait_for([&] { return labels_at(cut) == copies + 1; }));
+        ASSERT_TRUE(child->kill());
+        ASSERT_TRUE(child->wait_for(10s));
+        cut.answer_status(support::kZplReadyStatus);
+    }
+    // A start of the station on the same folder that reads what it owes.
+    void start_and_look() {
+        start();
+        if (HasFatalFailure()) return;
+        choose(kCheese);
+        look_for_owed_labels(*runtime);
+        ASSERT_TRUE(tick_until([&] { return runtime->owed_labels_read; }));
+        runtime->tick();
+    }
+
     void exec(const std::string& sql) {
         auto lock = runtime->services->station->database()->lock();
         ASSERT_TRUE(lock);
@@ -155,6 +204,7 @@ class StationLabels : public testing::Test {
     std::unique_ptr<weighing::RootState> root;
     std::optional<NativeRuntime> runtime;
     std::vector<QString> toasts;
+    int children = 0;
 };
 
 // Whether the printers answer the status query behind each label (a ready printer), or never
@@ -380,7 +430,6 @@ TEST_F(StationLabels, TheOpenBoxRefusalsWayOutClosesThatBoxAndTheItemIsPacked) {
 // label, and the label of the box the pack filled. At the next start the screen names that
 // label, says what to look at and asks; ОТМЕНА sends nothing, "print another" one copy more.
 TEST_F(StationLabels, ALabelAKillCutOnItsWayIsNamedAtTheStartAndPrintedAgainOnlyOnTheAnswer) {
-    namespace proc = platform::process;
     struct Case {
         const char* name;
         bool box;    // the kill cuts the box label (the pack fills its box)
@@ -397,39 +446,11 @@ TEST_F(StationLabels, ALabelAKillCutOnItsWayIsNamedAtTheStartAndPrintedAgainOnly
     int run = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        exec(std::string("UPDATE nomenclature SET close_box_counter = ") + (c.box ? "1" : "0") +
-             " WHERE id = 1");
-        stop();
+        ++run;
         auto& cut = c.box ? box_printer : pack_printer;
-        const auto ready = dir.path() / ("ready-" + std::to_string(++run));
-        auto child = proc::spawn(NATIVE_PRINT_CRASH_CHILD,
-                                 {.args = {"one", dir.path().string(), ready.string(),
-                                           (dir.path() / "announced").string()}});
-        ASSERT_TRUE(child) << child.error().text;
-        ASSERT_TRUE(wait_for([&] { return std::filesystem::exists(ready); }))
-            << "the child never started";
-        // From now on the printer takes the label and answers behind it only long after.
-        cut.answer_status(support::kZplReadyStatus, 600s);
         const std::size_t copies = labels_at(cut);
-        std::ofstream(ready.string() + ".go") << "go";
-        const std::string on_its_way =
-            std::string(
-                "SELECT count(*) AS n FROM printer_delivery_jobs WHERE state = 'sending' AND "
-                "idempotency_key LIKE ") +
-            (c.box ? "'native-box:%'" : "'native-pack:%'");
-        // Read from the file: the station that writes it runs in the child.
-        const auto on_its_way_now = [&] {
-            auto db =
-                sqlite::Connection::open(dir.path() / "client_data.db", sqlite::OpenMode::ReadOnly);
-            if (!db) return false;
-            auto found = operational::query_json_rows(*db, on_its_way, {});
-            return found && !found->empty() && (*found)[0]["n"].get<std::int64_t>() == 1;
-        };
-        ASSERT_TRUE(wait_for(on_its_way_now)) << "the label never went on its way";
-        ASSERT_TRUE(wait_for([&] { return labels_at(cut) == copies + 1; }));
-        ASSERT_TRUE(child->kill());
-        ASSERT_TRUE(child->wait_for(10s));
-        cut.answer_status(support::kZplReadyStatus);
+        cut_a_label(c.box);
+        if (HasFatalFailure()) return;
 
         // The start.
         start();
@@ -465,8 +486,13 @@ TEST_F(StationLabels, ALabelAKillCutOnItsWayIsNamedAtTheStartAndPrintedAgainOnly
                            cut_job[0]["job_id"].get<std::string>() + "'")[0]["state"],
                       "accepted");
         } else {
+            // ОТМЕНА is an answer, kept: the next start tells it from no answer.
             root->owed_label_skip();
             ASSERT_TRUE(idle());
+            ASSERT_TRUE(tick_until([&] {
+                return count("SELECT count(*) AS n FROM due_labels WHERE answer = 'no-copy'") ==
+                       run / 2;
+            }));
         }
         EXPECT_EQ(root->owed_label_text(), QString());
         EXPECT_TRUE(runtime->owed_labels.empty()) << "more than the one label was owed";
@@ -479,6 +505,136 @@ TEST_F(StationLabels, ALabelAKillCutOnItsWayIsNamedAtTheStartAndPrintedAgainOnly
         ASSERT_TRUE(tick_until([&] { return runtime->owed_labels_read; }));
         EXPECT_EQ(root->owed_label_text(), QString());
     }
+}
+
+// A label whose fate a stop cut stays owed until its question is answered: every start names it,
+// at its start and on the working screen, however many starts end before an answer, and nothing
+// prints by itself; ОТМЕНА is kept as the answer, and no later start asks again.
+TEST_F(StationLabels, ALabelAStopCutIsNamedAtEveryStartUntilItsQuestionIsAnswered) {
+    pack_printer.answer_status(support::kZplReadyStatus);
+    box_printer.answer_status(support::kZplReadyStatus);
+    const std::size_t copies = labels_at(pack_printer);
+    cut_a_label(false);
+    if (HasFatalFailure()) return;
+    for (int unanswered = 1; unanswered <= 3; ++unanswered) {
+        SCOPED_TRACE("start " + std::to_string(unanswered) + " without an answer");
+        start_and_look();
+        if (HasFatalFailure()) return;
+        const auto number = rows("SELECT number FROM pack ORDER BY id DESC LIMIT 1")[0]["number"]
+                                .get<std::string>();
+        const QString name = label_name(*root, "pack", number, "Сыр Российский 45%");
+        ASSERT_TRUE(tick_until([&] { return !root->owed_label_text().isEmpty(); }));
+        EXPECT_EQ(root->owed_label_text(),
+                  root->table_text(u"owed_label_cut_text",
+                                   {name, root->table_text(u"owed_label_look_pack_text")}));
+        EXPECT_EQ(root->owed_label_confirm(), root->reprint_ask_print_caption());
+        ASSERT_TRUE(tick_until([&] {
+            return root->owed_band_text() == root->table_text(u"owed_band_unsure_text", {name});
+        })) << root->owed_band_text().toStdString();
+        EXPECT_EQ(labels_at(pack_printer), copies + 1) << "printed by itself";
+        stop();
+    }
+    start_and_look();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(tick_until([&] { return !root->owed_label_text().isEmpty(); }));
+    root->owed_label_skip();
+    ASSERT_TRUE(tick_until([&] {
+        return count("SELECT count(*) AS n FROM due_labels WHERE answer = 'no-copy'") == 1 &&
+               root->owed_band_text().isEmpty();
+    }));
+    stop();
+    start_and_look();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(tick_until([&] { return !runtime->guards.owed_band.in_flight; }));
+    EXPECT_EQ(root->owed_label_text(), QString());
+    EXPECT_EQ(root->owed_band_text(), QString());
+    EXPECT_EQ(labels_at(pack_printer), copies + 1);
+}
+
+// A label that may be on paper stays so through a failed second copy: after its asked copy was
+// refused on connect (not one byte sent), the next start asks it again as a second copy, never
+// as a label not printed, and sends nothing before the answer.
+TEST_F(StationLabels, ALabelWhoseSecondCopyFailedIsAskedAsASecondCopyAgain) {
+    pack_printer.answer_status(support::kZplReadyStatus);
+    box_printer.answer_status(support::kZplReadyStatus);
+    const std::size_t copies = labels_at(pack_printer);
+    cut_a_label(false);
+    if (HasFatalFailure()) return;
+    pack_printer.refuse();
+    start_and_look();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(tick_until([&] { return !root->owed_label_text().isEmpty(); }));
+    root->owed_label_print();
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(root->alert_visible()) << "the second copy did not fail";
+    EXPECT_EQ(rows("SELECT state FROM printer_delivery_jobs WHERE idempotency_key LIKE "
+                   "'native-pack:%' ORDER BY id DESC LIMIT 1")[0]["state"],
+              "failed");
+    stop();
+
+    pack_printer.accept_again();
+    start_and_look();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(tick_until([&] { return !root->owed_label_text().isEmpty(); }));
+    const auto number =
+        rows("SELECT number FROM pack ORDER BY id DESC LIMIT 1")[0]["number"].get<std::string>();
+    EXPECT_EQ(root->owed_label_text(),
+              root->table_text(u"owed_label_unsure_text",
+                               {label_name(*root, "pack", number, "Сыр Российский 45%"),
+                                root->table_text(u"owed_label_look_pack_text")}));
+    EXPECT_EQ(root->owed_label_confirm(), root->reprint_ask_print_caption());
+    EXPECT_EQ(labels_at(pack_printer), copies + 1) << "printed before the answer";
+}
+
+// An owed label is named however old: one that failed more than a day before the start (a
+// weekend between) is asked about as one that failed a minute before.
+TEST_F(StationLabels, ALabelThatFailedMoreThanADayBeforeTheStartIsAsked) {
+    pack_printer.refuse();
+    press_item(0.57);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(root->alert_visible()) << "the label did not fail";
+    root->set_alert_visible(false);
+    stop();
+    {
+        auto db = sqlite::Connection::open(dir.path() / "client_data.db");
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(
+            db->exec("UPDATE printer_delivery_jobs SET created_at_ms = created_at_ms - 90000000, "
+                     "updated_at_ms = updated_at_ms - 90000000; UPDATE due_labels SET created_at = "
+                     "datetime(created_at, '-25 hours'); UPDATE pack SET created_at = "
+                     "datetime(created_at, '-25 hours')"));
+    }
+    pack_printer.accept_again();
+    start_and_look();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(tick_until([&] { return !root->owed_label_text().isEmpty(); }));
+    const auto number =
+        rows("SELECT number FROM pack ORDER BY id DESC LIMIT 1")[0]["number"].get<std::string>();
+    EXPECT_TRUE(root->owed_label_text().startsWith(root->table_text(
+        u"owed_label_failed_text", {label_name(*root, "pack", number, "Сыр Российский 45%")})))
+        << root->owed_label_text().toStdString();
+    EXPECT_EQ(root->owed_label_cancel(), root->owed_label_decline_caption());
+}
+
+// A label a stopped printer was holding when the station stopped (paused; a power cut of both
+// takes it from the printer) is named at the next start too, as one that may be on paper.
+TEST_F(StationLabels, ALabelAStoppedPrinterHeldIsNamedAtTheNextStart) {
+    pack_printer.answer_status(support::kZplPausedStatus);
+    press_item(0.58);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(rows("SELECT state FROM printer_delivery_jobs ORDER BY id DESC LIMIT 1")[0]["state"],
+              "uncertain");
+    const auto number =
+        rows("SELECT number FROM pack ORDER BY id DESC LIMIT 1")[0]["number"].get<std::string>();
+    stop();
+    start_and_look();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(tick_until([&] { return !root->owed_label_text().isEmpty(); }));
+    EXPECT_EQ(root->owed_label_text(),
+              root->table_text(u"owed_label_held_text",
+                               {label_name(*root, "pack", number, "Сыр Российский 45%"),
+                                root->table_text(u"owed_label_look_pack_text")}));
+    EXPECT_EQ(root->owed_label_confirm(), root->reprint_ask_print_caption());
 }
 
 // What the station still owes at a start is named too: a pack's label that failed, not one byte
