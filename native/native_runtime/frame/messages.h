@@ -67,6 +67,8 @@ struct QueueJobAction {
     // A cancel of a job whose label may already be in its printer (or is, held there): the
     // queue lets go of it, but no TCP or serial printer gives a label back.
     bool left_at_printer = false;
+    // A cancel of a job whose label is still owed: the ledger keeps it, the operator is told.
+    bool still_owed = false;
 };
 
 class NativeRuntime;

@@ -2,15 +2,18 @@
 // retry and cancel of one job (each already confirmed on the screen), the group filter, and
 // the re-reads while the page is shown (every 2 s and after every durable job change).
 
+#include "core/operational/owed_labels.h"
 #include "core/operational/pack_label_jobs.h"
 #include "core/printer/durable_recovery.h"
 #include "core/printer/events.h"
 #include "native/native_print/last_label.h"
+#include "native/native_print/pack/owed_labels.h"
 #include "native/native_print/pack/printer_now.h"
 #include "native/native_runtime/frame/handler_frame.h"
 #include "native/native_runtime/frame/operator_texts.h"
 #include "native/native_runtime/frame/screen_text.h"
 #include "native/native_runtime/frame/ui_feedback.h"
+#include "native/native_runtime/production/owed_labels.h"
 #include "native/native_runtime/queue/print_queue.h"
 
 namespace native_runtime {
@@ -73,22 +76,58 @@ CancelledAtPrinter label_left_at_printer(printer::durable::DurableStore& store,
     return {true, native_print::hold_in_stored_error(stmt->column_optional_text(2).value_or(""))};
 }
 
+// What the ledger says of the job's label now: owed, settled, or neither (a job of no item's
+// label, or of one from before the ledger).
+struct LabelNow {
+    bool owed = false;
+    bool settled = false;
+};
+
+common::Result<LabelNow> label_now(printer::durable::DurableStore& store,
+                                   const std::string& job_id) {
+    auto locked = store.lock();
+    auto& conn = locked.connection;
+    auto stmt = conn.prepare("SELECT idempotency_key FROM printer_delivery_jobs WHERE job_id = ?1");
+    if (!stmt) return common::fail("read the job's label", stmt.error());
+    if (auto s = stmt->bind_all({job_id}); !s)
+        return common::fail("read the job's label", s.error());
+    auto row = stmt->step();
+    if (!row) return common::fail("read the job's label", row.error());
+    if (!*row) return LabelNow{};
+    const auto key = stmt->column_optional_text(0);
+    if (!key) return LabelNow{};
+    auto label = operational::label_key_of_job(conn, *key);
+    if (!label) return std::unexpected(label.error());
+    if (!*label) return LabelNow{};
+    auto due = conn.prepare("SELECT settled IS NOT NULL FROM due_labels WHERE label_key = ?1");
+    if (!due) return common::fail("read the job's label", due.error());
+    if (auto s = due->bind_all({**label}); !s)
+        return common::fail("read the job's label", s.error());
+    auto found = due->step();
+    if (!found) return common::fail("read the job's label", found.error());
+    if (!*found) return LabelNow{};
+    const bool settled = due->column_int64(0) != 0;
+    return LabelNow{!settled, settled};
+}
+
 common::Status run_job_action(const native_ui::ProductionServices& services,
                               const std::shared_ptr<native_print::PrintState>& print,
                               const std::string& action, const std::string& job_id, bool& uncertain,
-                              printer::PrinterHold& held, bool& left_at_printer) {
+                              printer::PrinterHold& held, bool& left_at_printer, bool& still_owed) {
     auto& printers = *services.station->printers();
     auto sink = services.station->events();
+    auto label = label_now(printers.store(), job_id);
+    if (!label) return std::unexpected(label.error());
     if (action == "retry") {
-        // One label per pack: a pack that got its label by a later job is not printed again.
+        // One label per item: one whose label was given since (a later job, a repeat, on any
+        // printer), declined or deleted is not printed again.
+        if (label->settled) return common::fail(std::string(native_print::kNoLongerOwed));
         auto later = [&] {
             auto locked = printers.store().lock();
             return operational::later_pack_label(locked.connection, job_id);
         }();
         if (!later) return std::unexpected(later.error());
-        if (*later)
-            return common::fail("у пачки уже есть этикетка (задание " + **later +
-                                "), это задание не отправляется повторно");
+        if (*later) return common::fail(std::string(native_print::kNoLongerOwed));
         // A station label goes to the printer its role names now, not the one it failed at.
         auto outcome =
             print ? native_print::retry_at_printer_now({services.station, print, nullptr}, job_id)
@@ -103,6 +142,8 @@ common::Status run_job_action(const native_ui::ProductionServices& services,
     if (!cancelled) return std::unexpected(cancelled.error());
     left_at_printer = before.left;
     held = before.hold;
+    // The cancel settles nothing: the label is owed still, and waits for the operator.
+    still_owed = label->owed;
     printer::emit_durable_job_update(*sink, cancelled->job_id,
                                      printer::durable::JobState::Cancelled, cancelled->last_error);
     return {};
@@ -130,12 +171,13 @@ void install_job_action(NativeRuntime& runtime, const char16_t* callback, std::s
                  sender = runtime.sender(), action, job_id = job_id_argument(args)] {
                     bool uncertain = false;
                     bool left_at_printer = false;
+                    bool still_owed = false;
                     auto held = printer::PrinterHold::none;
                     auto result = run_job_action(services, print, action, job_id, uncertain, held,
-                                                 left_at_printer);
+                                                 left_at_printer, still_owed);
                     sender.send(QueueJobAction{action, std::move(result),
                                                load_print_queue(*services.station->printers()),
-                                               uncertain, held, left_at_printer});
+                                               uncertain, held, left_at_printer, still_owed});
                 },
                 [&runtime] {
                     runtime.running_actions.queue = false;
@@ -173,6 +215,9 @@ AttentionText job_action_failure(const RootState& root, const QueueJobAction& me
     if (message.uncertain) return print_uncertain_text(root, "other", cause, message.held);
     QString text = message.action == "retry" ? root.queue_retry_failed_text()
                                              : root.queue_cancel_failed_text();
+    // The station's own refusal (a label owed no more) is the whole story in its words.
+    if (const QString own = station_refusal_text(root, cause); !own.isEmpty())
+        return {text + u'\n' + own, {}};
     const PrintReason reason = failure_reason(cause);
     if (reason != PrintReason::other) text += u'\n' + reason_text(root, reason);
     return {text, screen_text(cause)};
@@ -239,6 +284,7 @@ void apply_queue_loaded(NativeRuntime& runtime, QueueLoaded& message) {
 void apply_queue_job_action(NativeRuntime& runtime, QueueJobAction& message) {
     RootState& root = runtime.root();
     runtime.running_actions.queue = false;
+    refresh_owed_band(runtime);
     show_queue_busy(runtime);
     if (message.queue) show_queue(runtime, std::move(*message.queue));
     const bool retry = message.action == "retry";
@@ -248,7 +294,9 @@ void apply_queue_job_action(NativeRuntime& runtime, QueueJobAction& message) {
                              ? root.queue_cancel_held_at_printer_text()
                              : root.queue_cancel_left_at_printer_text());
     } else if (message.result) {
-        show_toast(root, retry ? root.queue_resent_text() : root.queue_cancelled_text());
+        show_toast(root, retry                ? root.queue_resent_text()
+                         : message.still_owed ? root.queue_cancelled_owed_text()
+                                              : root.queue_cancelled_text());
     } else {
         show_alert(root, job_action_failure(root, message));
     }

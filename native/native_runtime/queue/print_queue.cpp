@@ -112,10 +112,14 @@ bool is_repeat_key(std::string_view key) {
            key.starts_with(operational::kWebPackRepeatKey);
 }
 
-bool in_group(const QString& state, const QString& group) {
+bool in_group(const QVariantMap& row, const QString& group) {
+    const QString state = row.value(QStringLiteral("state")).toString();
     if (group == u"active")
         return state == u"queued" || state == u"sending" || state == u"rendering";
-    if (group == u"problems") return state == u"failed" || state == u"uncertain";
+    if (group == u"problems") {
+        const QVariant waits = row.value(QStringLiteral("waits"));
+        return waits.isValid() ? waits.toBool() : state == u"failed" || state == u"uncertain";
+    }
     if (group == u"accepted") return state == u"accepted";
     return true;
 }
@@ -127,7 +131,9 @@ void apply_print_queue(weighing::RootState& root, const QueueLoad& queue, std::i
     const auto& s = queue.summary;
     root.set_queue_active_count(clamp_count(s.queued + s.rendering + s.sending));
     root.set_queue_accepted_count(clamp_count(s.accepted));
-    root.set_queue_attention_count(clamp_count(s.uncertain + s.failed));
+    // What waits for the operator is what the ledger owes, not every job that failed: a pack
+    // whose label a repeat printed since waits for nothing.
+    root.set_queue_attention_count(clamp_count(queue.waiting));
     root.set_queue_total_count(clamp_count(s.total));
 
     std::vector<PrintQueueRow> rows;
@@ -175,6 +181,24 @@ void apply_print_queue(weighing::RootState& root, const QueueLoad& queue, std::i
                    repeat ? root.table_text(u"queue_repeat_name_text", {name}) : name);
         row.insert(QStringLiteral("sizeText"),
                    readable_size(job.payload_bytes, root.size_units_text()));
+        const auto ledger = queue.ledger.find(job.job_id);
+        const bool known = ledger != queue.ledger.end();
+        const bool waits_by_state = job.state == "failed" || job.state == "uncertain";
+        // A job of an item's label waits as the ledger says; any other as its state says.
+        row.insert(QStringLiteral("waits"), known ? ledger->second.waits : waits_by_state);
+        if (known && ledger->second.settled) {
+            // Its label was given (a later print of it), declined or its item deleted: sending
+            // this job again would be a second label of it, and its row says why it waits for
+            // nothing.
+            row.insert(QStringLiteral("failedCancelledOrUncertain"), false);
+            if (job.state != "accepted")
+                row.insert(QStringLiteral("reasonText"), root.refusal_no_longer_owed_text());
+        }
+        if (known && ledger->second.may_be_on_paper)
+            row.insert(QStringLiteral("confirmRetry"), true);
+        // A cancel of it leaves its label owed, and its question says so.
+        row.insert(QStringLiteral("owed"),
+                   known && ledger->second.owed && job.state != "cancelled");
         list.push_back(row);
     }
     root.set_durable_jobs(list);
@@ -190,8 +214,7 @@ void apply_print_queue(weighing::RootState& root, const QueueLoad& queue, std::i
 QVariantList filter_queue_rows(const QVariantList& rows, const QString& group) {
     QVariantList kept;
     for (const auto& row : rows) {
-        if (in_group(row.toMap().value(QStringLiteral("state")).toString(), group))
-            kept.push_back(row);
+        if (in_group(row.toMap(), group)) kept.push_back(row);
     }
     return kept;
 }

@@ -13,7 +13,8 @@
 
 namespace native_runtime {
 
-// Counts per group, one row per job in list order, and, with `with_status`, "<total> заданий ·
+// Counts per group (what waits for the operator as the ledger tells it), one row per job in list
+// order, and, with `with_status`, "<total> заданий ·
 // обновлено HH:MM:SS" (local time of day of `now_ms`), all in the window's language. Counts
 // saturate at the largest int.
 void apply_print_queue(weighing::RootState& root, const QueueLoad& queue, std::int64_t now_ms,
@@ -27,8 +28,10 @@ struct ShownQueue {
     QString status;
 };
 
-// The rows whose state belongs to `group`: "active" queued, sending, rendering; "problems"
-// failed, uncertain; "accepted" accepted; any other group every row. Order is kept.
+// The rows whose state belongs to `group`: "active" queued, sending, rendering; "problems" the
+// rows that wait for the operator (a row's "waits", as the ledger tells it for an item's label;
+// a row without it by its state: failed, uncertain); "accepted" accepted; any other group every
+// row. Order is kept.
 QVariantList filter_queue_rows(const QVariantList& rows, const QString& group);
 
 }  // namespace native_runtime

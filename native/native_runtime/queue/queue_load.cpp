@@ -1,8 +1,13 @@
 #include "native/native_runtime/queue/queue_load.h"
 
+#include "core/operational/owed_labels.h"
 #include "core/operational/pack_label_jobs.h"
+#include "core/printer/durable/rows.h"
+
+#include <fmt/format.h>
 
 #include <charconv>
+#include <set>
 
 namespace native_runtime {
 namespace {
@@ -77,6 +82,80 @@ void read_box_and_pallet_facts(printer::durable::DurableStore& store, QueueLoad&
     }
 }
 
+common::Result<std::optional<printer::durable::DurableJobRecord>> job_record(
+    sqlite::Connection& conn, const std::string& job_id) {
+    auto stmt =
+        conn.prepare_cached(fmt::format("SELECT {} FROM printer_delivery_jobs WHERE job_id = ?1",
+                                        printer::durable::detail::kRecordColumns));
+    if (!stmt) return common::fail("read the print queue", stmt.error());
+    if (auto s = (*stmt)->bind_all({job_id}); !s)
+        return common::fail("read the print queue", s.error());
+    auto row = (*stmt)->step();
+    if (!row) return common::fail("read the print queue", row.error());
+    if (!*row) return std::optional<printer::durable::DurableJobRecord>{};
+    auto record = printer::durable::detail::read_record(**stmt);
+    if (!record) return std::unexpected(record.error());
+    return std::optional(std::move(*record));
+}
+
+common::Result<bool> settled_in_ledger(sqlite::Connection& conn, const std::string& label_key) {
+    auto stmt = conn.prepare_cached(
+        "SELECT 1 FROM due_labels WHERE label_key = ?1 AND settled IS NOT NULL");
+    if (!stmt) return common::fail("read the print queue", stmt.error());
+    if (auto s = (*stmt)->bind_all({label_key}); !s)
+        return common::fail("read the print queue", s.error());
+    auto row = (*stmt)->step();
+    if (!row) return common::fail("read the print queue", row.error());
+    return *row;
+}
+
+common::Status read_ledger(printer::durable::DurableStore& store, QueueLoad& load) {
+    auto locked = store.lock();
+    auto& conn = locked.connection;
+    auto owed = operational::owed_labels(conn, {.on_their_way = true, .answered = true});
+    if (!owed) return std::unexpected(owed.error());
+    std::set<std::string> listed;
+    for (const auto& job : load.jobs) listed.insert(job.job_id);
+    std::map<std::string, const operational::OwedLabel*> by_key;
+    std::uint64_t waiting = 0;
+    for (const auto& label : owed->labels) {
+        by_key[label.label_key] = &label;
+        if (!label.job || !label.waits_for_operator()) continue;
+        ++waiting;
+        // However far back it is, an owed label that waits has its row.
+        if (listed.contains(label.job->job_id)) continue;
+        auto record = job_record(conn, label.job->job_id);
+        if (!record) return std::unexpected(record.error());
+        if (*record) load.jobs.push_back(std::move(**record));
+    }
+    for (const auto& job : load.jobs) {
+        if (!job.idempotency_key) continue;
+        auto key = operational::label_key_of_job(conn, *job.idempotency_key);
+        if (!key) return std::unexpected(key.error());
+        if (!*key) continue;
+        JobLabel label;
+        if (const auto found = by_key.find(**key); found != by_key.end()) {
+            const auto& owed_label = *found->second;
+            label.owed = true;
+            label.newest = owed_label.job && owed_label.job->job_id == job.job_id;
+            label.may_be_on_paper =
+                owed_label.standing == operational::OwedStanding::may_be_on_paper;
+            label.waits = label.newest && owed_label.waits_for_operator();
+        } else {
+            auto settled = settled_in_ledger(conn, **key);
+            if (!settled) return std::unexpected(settled.error());
+            // A label from before the ledger kept it: told by the job's state, as before.
+            if (!*settled) continue;
+            label.settled = true;
+        }
+        load.ledger[job.job_id] = label;
+    }
+    auto outside = operational::jobs_outside_ledger_waiting(conn);
+    if (!outside) return std::unexpected(outside.error());
+    load.waiting = waiting + static_cast<std::uint64_t>(*outside);
+    return common::ok();
+}
+
 }  // namespace
 
 std::optional<std::int64_t> pack_of_idempotency_key(std::string_view key) {
@@ -95,6 +174,8 @@ common::Result<QueueLoad> load_print_queue(printer::PrinterTransportState& print
     auto jobs = printer::durable::list_jobs(printers.store(), std::nullopt, kQueueListedJobs);
     if (!jobs) return std::unexpected(jobs.error());
     load.jobs = std::move(*jobs);
+    if (auto read = read_ledger(printers.store(), load); !read)
+        return std::unexpected(read.error());
     read_pack_facts(printers.store(), load);
     read_box_and_pallet_facts(printers.store(), load);
     return load;

@@ -22,6 +22,8 @@ Item {
         // nor a cancel takes it back, and the question says so.
         root.queue_confirm_held = job.held === true
         root.queue_confirm_at_printer = job.atPrinter === true
+        // A label still owed stays owed through a cancel of its job.
+        root.queue_confirm_owed = job.owed === true
         // Last, once everything the dialog shows is in place.
         root.queue_confirm_visible = true
     }

@@ -99,6 +99,8 @@ DialogCard {
                ? (dialog.root.queue_confirm_held ? dialog.root.queue_confirm_cancel_held_body_text
                   : dialog.root.queue_confirm_at_printer
                   ? dialog.root.queue_confirm_cancel_at_printer_body_text
+                  : dialog.root.queue_confirm_owed
+                  ? dialog.root.queue_confirm_cancel_owed_body_text
                   : dialog.root.queue_confirm_cancel_body_text)
                : dialog.uncertain_retry
                ? (dialog.root.queue_confirm_held ? dialog.root.queue_confirm_held_body_text

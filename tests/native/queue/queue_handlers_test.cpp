@@ -443,7 +443,7 @@ TEST_F(QueueHandlers, AHeldLabelsCardSaysHeldAndItsCancelSaysThePrinterKeepsTheL
 }
 
 // One label per pack: after ПОВТОР printed a pack's label, the pack's own job that failed is
-// done by it, and its retry sends nothing.
+// done by it, and its retry sends nothing; the refusal says so in words, with no job's id.
 TEST_F(QueueHandlers, RetryOfAPackLabelThatARepeatPrintedSendsNothing) {
     const auto failed = queue_test::register_label_job(store(), printer.port(), "PACK", 0,
                                                        std::string("native-pack:5"));
@@ -455,9 +455,9 @@ TEST_F(QueueHandlers, RetryOfAPackLabelThatARepeatPrintedSendsNothing) {
     root.resend_job(QString::fromStdString(failed));
     ASSERT_TRUE(idle());
     EXPECT_TRUE(root.alert_visible());
-    EXPECT_EQ(root.alert_text(), root.queue_retry_failed_text());
-    EXPECT_TRUE(root.alert_detail_text().startsWith(u"у пачки уже есть этикетка"_qs))
-        << root.alert_detail_text().toStdString();
+    EXPECT_EQ(root.alert_text(),
+              root.queue_retry_failed_text() + u'\n' + root.refusal_no_longer_owed_text());
+    EXPECT_EQ(root.alert_detail_text(), QString());
     EXPECT_EQ(row_of(failed).value("state").toString(), u"failed"_qs);
     EXPECT_TRUE(printer.connections().empty());
 }
@@ -486,6 +486,72 @@ TEST_F(QueueHandlers, RetryOfAStationLabelGoesToThePrinterItsRoleIsSetToNow) {
     EXPECT_EQ(printer.job_connections().size(), 1u);
     EXPECT_NE(printer.received().find("^FDPACK^FS"), std::string::npos);
     EXPECT_EQ(root.queue_total_count(), 1);
+}
+
+// "Требуют решения" is what the ledger of owed labels says waits, never a job's state alone: a
+// pack whose label ПОВТОР printed since waits for nothing and offers no retry; ОТМЕНА of an owed
+// label's job leaves the label owed and waiting, and says so; a label that may be on paper is
+// retried only as a second copy, asked, however its last try failed; and an owed label whose job
+// is older than the hundred newest is listed all the same.
+TEST_F(QueueHandlers, WhatWaitsIsWhatTheLedgerOwesThroughCancelsRepeatsAndAHundredNewerJobs) {
+    {
+        auto lock = runtime.services->station->database()->lock();
+        ASSERT_TRUE(lock);
+        ASSERT_TRUE((**lock).exec(
+            "INSERT INTO nomenclature (id, name, exp_date) VALUES (1, 'Cheese', 30); INSERT INTO "
+            "pallet (id, number) VALUES (1, 'P-1'); INSERT INTO boxes (id, pallete_id, number, "
+            "nomenclature_id) VALUES (1, 1, 'K-1', 1); INSERT INTO pack (id, number, box_id, "
+            "nomenclature_id, weight_netto, weight_brutto, status) VALUES (1, 'N-1', 1, 1, 0.5, "
+            "0.55, 'Open'), (2, 'N-2', 1, 1, 0.5, 0.55, 'Open'), (3, 'N-3', 1, 1, 0.5, 0.55, "
+            "'Open'), (4, 'N-4', 1, 1, 0.5, 0.55, 'Open'); INSERT INTO due_labels (label_key, "
+            "kind, item_id, origin) VALUES ('record-pack:1', 'pack', 1, 'native'), "
+            "('record-pack:2', 'pack', 2, 'native'), ('record-pack:3', 'pack', 3, 'native'), "
+            "('record-pack:4', 'pack', 4, 'native')"));
+    }
+    const auto keyed = [&](const std::string& key, JobState state) {
+        auto id = queue_test::register_label_job(store(), printer.port(), "L", 0, key);
+        EXPECT_TRUE(queue_test::move_job(store(), id, state));
+        return id;
+    };
+    const auto oldest = keyed("native-pack:4", JobState::Failed);
+    for (int i = 0; i < 100; ++i) job(JobState::Accepted, printer.port());
+    const auto cancelled = keyed("native-pack:1", JobState::Failed);
+    const auto reprinted = keyed("native-pack:2", JobState::Failed);
+    keyed("native-repeat:2:r1", JobState::Accepted);
+    const auto on_paper = keyed("native-pack:3", JobState::Uncertain);
+    {
+        // Its second copy was refused on connect: the label may be on paper all the same.
+        auto locked = store().lock();
+        ASSERT_TRUE(locked.connection.exec(
+            "UPDATE printer_delivery_jobs SET state = 'failed', last_error = 'connection refused' "
+            "WHERE job_id = '" +
+            on_paper + "'"));
+    }
+
+    root.read_local_queue();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(root.queue_attention_count(), 3);
+    const QVariantMap old_row = row_of(oldest);
+    ASSERT_FALSE(old_row.isEmpty()) << "an owed label older than the hundred newest jobs";
+    EXPECT_TRUE(old_row.value("waits").toBool());
+    ASSERT_FALSE(row_of(reprinted).isEmpty());
+    EXPECT_FALSE(row_of(reprinted).value("waits").toBool());
+    EXPECT_FALSE(row_of(reprinted).value("failedCancelledOrUncertain").toBool());
+    EXPECT_EQ(row_of(reprinted).value("reasonText").toString(), root.refusal_no_longer_owed_text());
+    EXPECT_TRUE(row_of(on_paper).value("confirmRetry").toBool());
+    EXPECT_TRUE(row_of(cancelled).value("owed").toBool());
+    root.set_queue_group(u"problems"_qs);
+    EXPECT_EQ(root.queue_rows_filtered().size(), 3);
+
+    root.cancel_job(QString::fromStdString(cancelled));
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    EXPECT_EQ(root.toast_text(), root.queue_cancelled_owed_text());
+    EXPECT_EQ(row_of(cancelled).value("state").toString(), u"cancelled"_qs);
+    EXPECT_TRUE(row_of(cancelled).value("waits").toBool());
+    EXPECT_EQ(root.queue_attention_count(), 3);
+    EXPECT_EQ(root.queue_rows_filtered().size(), 3);
+    EXPECT_TRUE(printer.connections().empty());
 }
 
 TEST_F(QueueHandlers, RefusedActionsSayWhyAndKeepTheJob) {
@@ -600,6 +666,7 @@ TEST(QueueCounts, GroupsSaturateAndTheStatusGivesTheLocalTimeOfDay) {
         printer::durable::DurableSummary summary;
         const char* language;
         std::int64_t now_ms;
+        std::uint64_t waiting;
         int active, attention, accepted, total;
         const char16_t* status;
     };
@@ -608,14 +675,15 @@ TEST(QueueCounts, GroupsSaturateAndTheStatusGivesTheLocalTimeOfDay) {
     huge.failed = 3;
     huge.uncertain = 4;
     huge.total = 1ull << 41;
+    // What waits for the operator is the ledger's count, not the failed and uncertain jobs.
     printer::durable::DurableSummary one;
     one.cancelled = 1;
     one.total = 1;
     const Case cases[] = {
-        {huge, "ru", 86'400'000 + 9 * 3'600'000 + 5 * 60'000 + 7'999, 2147483647, 7, 0, 2147483647,
-         u"2199023255552 задания · обновлено 14:05:07"},
-        {one, "ru", -5, 0, 0, 0, 1, u"1 задание · обновлено 05:00:00"},
-        {one, "en", 0, 0, 0, 0, 1, u"1 job · updated 05:00:00"},
+        {huge, "ru", 86'400'000 + 9 * 3'600'000 + 5 * 60'000 + 7'999, 1ull << 40, 2147483647,
+         2147483647, 0, 2147483647, u"2199023255552 задания · обновлено 14:05:07"},
+        {one, "ru", -5, 5, 0, 5, 0, 1, u"1 задание · обновлено 05:00:00"},
+        {one, "en", 0, 0, 0, 0, 0, 1, u"1 job · updated 05:00:00"},
     };
     // The station's clock is local: five hours east of UTC here, without summer time.
     const QByteArray zone_before = qgetenv("TZ");
@@ -624,7 +692,9 @@ TEST(QueueCounts, GroupsSaturateAndTheStatusGivesTheLocalTimeOfDay) {
     for (const auto& c : cases) {
         weighing::RootState root;
         root.set_language(QString::fromUtf8(c.language));
-        apply_print_queue(root, QueueLoad{c.summary, {}}, c.now_ms);
+        QueueLoad load{c.summary, {}};
+        load.waiting = c.waiting;
+        apply_print_queue(root, load, c.now_ms);
         EXPECT_EQ(root.queue_active_count(), c.active);
         EXPECT_EQ(root.queue_attention_count(), c.attention);
         EXPECT_EQ(root.queue_accepted_count(), c.accepted);

@@ -83,7 +83,10 @@ class QueueScreen : public testing::Test {
             if (j.state == "accepted") ++summary.accepted;
             if (j.state == "queued") ++summary.queued;
         }
-        apply_print_queue(root(), QueueLoad{summary, std::move(jobs)}, 0);
+        QueueLoad load{summary, std::move(jobs)};
+        // Jobs of no item's label wait by their state, as the queue's load counts them.
+        load.waiting = summary.failed + summary.uncertain;
+        apply_print_queue(root(), load, 0);
         station.settle();
     }
 
