@@ -5,6 +5,9 @@
 // once and labelled once, at its own weight, and the page shows that weight; and a blip of the
 // working page with an older page open leaves the line where it was: the older page stays
 // covered, and the working page records and hears its own labels' failures, told in its words.
+// An item lying on the pan as the connections go, lifted while the page is away and followed by
+// another, is never the next item's pack: each item gets one pack and one label, or is told as
+// lifted without one, and the page records nothing on what it saw before the loss.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { command, prepareStation, query, zplPrinter } from './support/backend.mjs';
@@ -106,6 +109,76 @@ describe('the page\'s connections lost and back', { skip: cannotCut }, () => {
     assert.equal(printer.jobs.length - jobsBefore, delays.length, 'one label per item at the printer');
     for (const pack of packs) assert.deepEqual(await labelJobs(pack.id), ['accepted'], `one label of pack ${pack.number}`);
     await screenshot(page, 'lost-connection-labelled');
+  });
+
+  it('gives each item one pack and one label, or tells it, when the page lost its connections while an item lay on the pan', async () => {
+    for (const context of contexts.splice(0)) await context.close();
+    const page = await open(own.browser);
+    await works(page);
+    // Every answer the station gave the page's records: none may be of a load the page saw
+    // before its connections were lost.
+    const answers = [];
+    page.on('response', (response) => {
+      if (new URL(response.url()).pathname.endsWith('/ipc/desktop_record_pack')) answers.push(response.json().then((body) => body?.value ?? null, () => null));
+    });
+    const lifted = page.locator('[data-testid="pan-lifted"]');
+    // [the item lifted after the loss, the next one put on after the lift], in ms.
+    const rounds = [
+      [500, 300],
+      [1500, 1200],
+      [2500, 2500],
+      [900, 600],
+    ];
+    for (const [i, [liftAfter, nextAfter]] of rounds.entries()) {
+      const x = 0.612 + i * 0.031;
+      const y = 1.235 + i * 0.047;
+      await emptyPan(page);
+      const before = (await livePacks()).length;
+      const jobsBefore = printer.jobs.length;
+      // X goes on, still moving: the page has seen the load, nothing is recorded.
+      scale.set(x, false);
+      await gross(page).filter({ hasText: x.toFixed(3) }).waitFor();
+      await waitUntil(async () => (await command(station, 'desktop_get_pan_load')).loaded === true, 'the station seeing the item');
+      assert.ok(cutConnections(port(), own.pid) > 0, 'the page held connections to the station');
+      // X settles while the page is away, and is lifted; Y goes on and stays.
+      scale.set(x, true);
+      await new Promise((resolve) => setTimeout(resolve, liftAfter));
+      scale.set(0);
+      await waitUntil(async () => (await command(station, 'desktop_get_pan_load')).loaded === false, 'the station seeing the item lifted');
+      await new Promise((resolve) => setTimeout(resolve, nextAfter));
+      scale.set(y);
+      const label = `round ${i + 1} (${liftAfter} ms, ${nextAfter} ms)`;
+      const ofY = await waitUntil(async () => (await livePacks()).slice(before).find((pack) => pack.gross === y.toFixed(3)), `the pack of the item on the pan, ${label}`);
+      await waitUntil(async () => (await labelJobs(ofY.id)).includes('accepted'), `its label, ${label}`);
+      // The page is back and has seen its pack: whatever it kept from before has had its turn.
+      await screen(page).locator('[data-testid="pan-note"][data-reason="has-pack"]').waitFor();
+      const polled = scale.polls;
+      await waitUntil(() => scale.polls >= polled + 30, 'thirty more readings of the item');
+      const packs = (await livePacks()).slice(before);
+      const ofX = packs.filter((pack) => pack.gross === x.toFixed(3));
+      assert.deepEqual(
+        packs.filter((pack) => pack.gross === y.toFixed(3)).map((pack) => pack.gross),
+        [y.toFixed(3)],
+        `one pack of the item on the pan, ${label}: ${JSON.stringify(packs)}`,
+      );
+      assert.equal(packs.length, 1 + ofX.length, `no pack of anything else, ${label}: ${JSON.stringify(packs)}`);
+      assert.equal(ofX.length <= 1, true, `at most one pack of the item lifted, ${label}`);
+      assert.equal(printer.jobs.length - jobsBefore, packs.length, `one label per pack, ${label}`);
+      for (const pack of packs) assert.deepEqual(await labelJobs(pack.id), ['accepted'], `one label of pack ${pack.number}, ${label}`);
+      // The item lifted without its pack is told on the page.
+      if (ofX.length === 0) {
+        const told = lifted.filter({ hasText: x.toFixed(3).replace('.', ',') });
+        await told.waitFor();
+        await told.locator('[data-testid="pan-lifted-close"]').click();
+        await told.waitFor({ state: 'detached' });
+      }
+    }
+    const answered = await Promise.all(answers);
+    assert.ok(answered.filter((answer) => answer?.success === true).length >= rounds.length, `the page's records were heard: ${JSON.stringify(answered)}`);
+    const refused = answered.filter((answer) => answer?.panRefused === 'load-gone');
+    assert.deepEqual(refused, [], 'the page recorded nothing on an answer of a load it saw before the loss');
+    await emptyPan(page);
+    await screenshot(page, 'lost-connection-swapped');
   });
 
   it('leaves the work and its alerts with the working page through a blip, an older page open', async () => {

@@ -6,7 +6,9 @@
 // automatic print, which tries each answer of the pan once, does not take it for a new one. The
 // reading in the answer is not kept up to date by this: the screen's own reading is newer. The
 // items the pan saw leave unlabelled come with every answer and are kept apart, so a notice
-// coming or going is no new answer for the automatic print.
+// coming or going is no new answer for the automatic print. While the page's event stream is
+// lost the pan may change unheard: its answer is dropped (`streamLost`), and no answer asked
+// before is taken, so once the stream is back nothing is decided on a load the page saw before.
 
 import { useCallback, useRef, useState } from 'react';
 import type { DesktopBridge } from '../bridge/bridge';
@@ -61,6 +63,12 @@ export function usePanLoad(invoke: Invoke) {
       .catch((error) => console.error('[station] get-pan-load failed:', error));
   }, [invoke, take]);
 
+  /** The page's event stream was lost: the answer kept may be of a load gone since. */
+  const streamLost = useCallback(() => {
+    questionsAsked.current += 1;
+    setPan(null);
+  }, []);
+
   const follow = useCallback(
     (bridge: DesktopBridge): Array<() => void> => [
       bridge.on(
@@ -75,5 +83,5 @@ export function usePanLoad(invoke: Invoke) {
     [queryPan, take],
   );
 
-  return { pan, lifted, queryPan, follow };
+  return { pan, lifted, queryPan, streamLost, follow };
 }

@@ -58,7 +58,7 @@ export function useStation(options: StationOptions) {
   const { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, unlabelledRevision, unlabelledChanged, printsEnded, failedLabel } = usePrintOutcome(store);
   const { weightText, weight, stable, stableCount, weighed, forgetReading, queryReading, readingsLost, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus: queryScaleStatus, follow: followScale } = useScale(invoke, options, activeRef);
   // Whether a load prints by itself is the station's pan's answer, the same for every page.
-  const { pan, lifted: panLifted, queryPan, follow: followPan } = usePanLoad(invoke);
+  const { pan, lifted: panLifted, queryPan, streamLost: panStreamLost, follow: followPan } = usePanLoad(invoke);
   // Why the automatic print left the load of this answer of the pan, when the pan itself does not say it.
   const [panNotice, setPanNotice] = useState<{ pan: PanLoad | null; key: string; values?: Record<string, string> } | null>(null);
   const { containers, numbering, stationNumber, loadStationInfo, loadContainers, loadNumbering } = useStationSetup(invoke);
@@ -175,12 +175,19 @@ export function useStation(options: StationOptions) {
         void reloadProductData();
       }),
       ...followPrinters(bridge),
-      // While the stream is lost the reading shown may be old by any moment: none is shown, and
-      // the station is read afresh once the stream is back.
-      bridge.stream((open) => (open ? refreshRef.current() : readingsLost())),
+      // While the stream is lost the reading shown and the pan's answer may be old by any moment:
+      // neither is kept, and the station is read afresh once the stream is back, so nothing is
+      // recorded on a load seen before (its answer with a later item's reading).
+      bridge.stream((open) => {
+        if (open) refreshRef.current();
+        else {
+          readingsLost();
+          panStreamLost();
+        }
+      }),
     ];
     return () => offs.forEach((off) => off());
-  }, [followScale, followPan, followPrinters, loadContainers, loadProducts, reloadProductData, readingsLost, store]);
+  }, [followScale, followPan, followPrinters, loadContainers, loadProducts, reloadProductData, readingsLost, panStreamLost, store]);
 
   const operator = session.operator;
   const snapshot = useCallback(
