@@ -11,8 +11,8 @@ namespace {
 
 // Floating readings of 0.427 and 0.426 differ by a hair more than 0.001.
 constexpr double kWeightSlack = 1e-9;
-// Loads gone whose automatic pack may still be on its way; a road takes milliseconds.
-constexpr std::size_t kPastLoads = 16;
+// Lifts told at once, the oldest going first.
+constexpr std::size_t kLiftsKept = 16;
 // The divisions a scale counts in, in grams, largest first.
 constexpr std::int64_t kDivisionsG[] = {50, 20, 10, 5, 2, 1};
 // So many distinct readings before their common divisor is taken for the scale's division: one
@@ -52,6 +52,8 @@ std::string_view refusal_name(RefusalKind kind) {
             return "not-after-empty";
         case RefusalKind::no_load:
             return "no-load";
+        case RefusalKind::load_gone:
+            return "load-gone";
     }
     return "no-load";
 }
@@ -92,6 +94,9 @@ std::optional<Refusal> refusal_of(const PanView& view, Asked asked, LoadTicket t
     const auto has_pack = [&view] {
         return Refusal{RefusalKind::has_pack, view.pack, view.now_kg, view.likely, view.found_at};
     };
+    // Decided on an answer of a load that has gone: whatever its page saw, that is not what lies
+    // there now, and whatever it weighed it at may be another item's weight.
+    if (ticket != view.ticket) return Refusal{RefusalKind::load_gone, {}};
     switch (asked) {
         case Asked::confirmed:
             return std::nullopt;
@@ -99,7 +104,7 @@ std::optional<Refusal> refusal_of(const PanView& view, Asked asked, LoadTicket t
             if (view.loaded && view.pack) return has_pack();
             return std::nullopt;
         case Asked::automatic:
-            if (!view.loaded || ticket != view.ticket) return Refusal{RefusalKind::no_load, {}};
+            if (!view.loaded) return Refusal{RefusalKind::no_load, {}};
             if (view.pack) return has_pack();
             if (view.before_start) return Refusal{RefusalKind::before_start, {}};
             if (!view.seen_empty || view.labelled) return Refusal{RefusalKind::not_after_empty, {}};
@@ -216,10 +221,7 @@ void PanLoad::drop_pack_locked() {
 }
 
 void PanLoad::next_ticket_locked() {
-    // The automatic pack of a load lifted while it was on its way is still that load's: its
-    // road may record it (as no load's pack), once.
-    past_.push_back({ticket_, view_locked().may_record_by_itself(), labelled_});
-    if (past_.size() > kPastLoads) past_.pop_front();
+    // A record still on its way for the load that ends is refused: its item is gone.
     end_load_locked();
     ++ticket_;
     labelled_ = false;
@@ -228,11 +230,11 @@ void PanLoad::next_ticket_locked() {
 
 void PanLoad::end_load_locked() {
     // Settled where the automatic print would have labelled it, and gone with no pack: told
-    // until a front end has shown it. A pack its road records after all withdraws it.
+    // until a front end has shown it.
     const auto reached = std::exchange(reached_kg_, std::nullopt);
     if (!reached || labelled_ || pack_) return;
     lifted_.push_back({ticket_, *reached});
-    if (lifted_.size() > kPastLoads) lifted_.pop_front();
+    if (lifted_.size() > kLiftsKept) lifted_.pop_front();
 }
 
 void PanLoad::note_reach_locked(double kg) {
@@ -468,40 +470,26 @@ common::Result<std::optional<Refusal>> PanLoad::decide_on(sqlite::Connection& co
         }
     }
     std::lock_guard lock(mutex_);
-    if (asked == Asked::automatic && ticket.load != ticket_) {
-        // Lifted or swapped while its automatic pack was on its way: that load was fit to be
-        // recorded by itself and got no pack yet, or this is no load's pack to record.
-        const auto past = std::ranges::find(past_, ticket.load, &PastLoad::ticket);
-        if (past != past_.end() && past->may_record_by_itself && !past->labelled)
-            return std::optional<Refusal>{};
-        return std::optional<Refusal>{Refusal{RefusalKind::no_load, {}}};
-    }
     return refusal_of(view_locked(), asked, ticket);
 }
 
 common::Result<std::optional<PanLoad::Taken>> PanLoad::take_on(sqlite::Connection& conn,
                                                                LoadTicket ticket,
-                                                               const PanPack& pack) {
-    Taken taken{pack.pack_id, false, std::nullopt, {}, std::nullopt, std::nullopt, 0, 0};
+                                                               const PanPack& pack, bool& gone) {
+    Taken taken;
+    taken.pack_id = pack.pack_id;
     PanPack kept = pack;
     {
         std::lock_guard lock(mutex_);
+        // The load went while its pack was being recorded: the record is refused and rolled
+        // back, and the item that left is told as lifted without a label.
+        if (ticket.load != ticket_) {
+            gone = true;
+            return std::optional<Taken>{};
+        }
         // Only a load has a pack: one recorded while the pan reads empty (a fixed weight, a
         // task's item pressed with nothing on the scale) is not the pack of whatever is put on
-        // next, nor is one whose load went while it was recorded.
-        if (ticket.load != ticket_) {
-            const auto past = std::ranges::find(past_, ticket.load, &PastLoad::ticket);
-            if (past == past_.end() || past->labelled) return std::optional<Taken>{};
-            past->labelled = true;
-            taken.past_load = ticket.load;
-            // The item left with its pack on the way: it was not lifted unlabelled.
-            const auto lift = std::ranges::find(lifted_, ticket.load, &UnlabelledLift::id);
-            if (lift != lifted_.end()) {
-                taken.lift = *lift;
-                lifted_.erase(lift);
-            }
-            return std::optional<Taken>{std::move(taken)};
-        }
+        // next.
         if (!loaded_) return std::optional<Taken>{};
         // The gross the pan read when the pack was recorded, where it had settled: what the
         // question names as the weight then, and what the item is compared with after a gap.
@@ -542,16 +530,10 @@ common::Result<std::optional<PanLoad::Taken>> PanLoad::take_on(sqlite::Connectio
 void PanLoad::end_take(const Taken& taken, bool committed) {
     {
         std::lock_guard lock(mutex_);
-        if (taken.past_load) {
-            const auto past = std::ranges::find(past_, *taken.past_load, &PastLoad::ticket);
-            if (!committed && past != past_.end()) past->labelled = false;
-            if (!committed && taken.lift) lifted_.push_back(*taken.lift);
-            if (!taken.lift) return;
-        } else {
-            // Rolled back, the row is as it was before this take.
-            if (!committed && row_order_ == taken.row_order) row_order_ = taken.row_order_before;
-            // Another load came meanwhile: the pack is no longer the pan's either way.
-            if (!pack_ || pack_->pack.pack_id != taken.pack_id || pack_->committed) return;
+        // Rolled back, the row is as it was before this take.
+        if (!committed && row_order_ == taken.row_order) row_order_ = taken.row_order_before;
+        // Another load came meanwhile: the pack is no longer the pan's either way.
+        if (pack_ && pack_->pack.pack_id == taken.pack_id && !pack_->committed) {
             if (committed) {
                 pack_->committed = true;
             } else {

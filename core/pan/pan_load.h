@@ -21,6 +21,12 @@
 // the pan unlabelled unseen, whether it was lifted during a take-over, a reload, before the
 // automatic print was armed again or while no page listened. Nothing is recorded for it.
 //
+// A record names its load by the ticket of the pan's answer it was decided on: a record whose
+// load has left the pan (the item lifted or swapped while the record was on its way, or a page
+// that kept an answer from before its connection was lost) records nothing and is refused as
+// `load_gone`, so one item's answer never records another item, and the item that left is told
+// as lifted without a label where it settled within reach.
+//
 // The pack of the load is kept in the one-row table pan_load of the operational database,
 // written in the pack's own record transaction (record_pack_on_pan), so no kill can split the
 // pack from the pan; the pan read empty clears it, off the reading path, on the pan's own
@@ -135,10 +141,11 @@ enum class RefusalKind {
     before_start,     // the load lay there at the start or the scale's return
     not_after_empty,  // the pan was not seen empty before this load (a swap, a scrap), or the
                       // load was labelled already
-    no_load,          // nothing lies on the pan, or the load the ticket named is gone
+    no_load,          // nothing lies on the pan
+    load_gone,        // the load the ticket named has left the pan: another lies there, or none
 };
 
-// "has-pack", "before-start", "not-after-empty", "no-load".
+// "has-pack", "before-start", "not-after-empty", "no-load", "load-gone".
 std::string_view refusal_name(RefusalKind kind);
 
 struct Refusal {
@@ -152,10 +159,10 @@ struct Refusal {
     bool operator==(const Refusal&) const = default;
 };
 
-// The answer of `view` to a pack asked for `asked` by the holder of `ticket`: automatic is
-// allowed only for a load that lies on the pan, came after the pan was seen empty, is the
-// ticket's and got no pack yet; a press is refused only for a load that has its pack; a
-// confirmed press always records.
+// The answer of `view` to a pack asked for `asked` by the holder of `ticket`: a ticket of a load
+// that has left is refused whatever is asked; automatic is allowed only for a load that lies on
+// the pan, came after the pan was seen empty and got no pack yet; a press is refused only for a
+// load that has its pack; a confirmed press always records.
 std::optional<Refusal> refusal_of(const PanView& view, Asked asked, LoadTicket ticket);
 
 // "start", "scale-return"; "same", "other".
@@ -169,8 +176,8 @@ json::OrderedJson pan_pack_json(const PanPack& pack);
 // pan_pack_json, "foundAt": null | "start" | "scale-return", "nowKg": null | kg, "likely": null |
 // "same" | "other", "liftedUnlabelled": [{"id", "kg"}]}: the command desktop_get_pan_load and the
 // event "pan-load". "ticket" names the load this answer is of: a front end that records what it
-// saw sends it back, so a record that arrives after its load has left is not taken for the
-// load lying there now.
+// saw sends it back, so a record that arrives after its load has left is refused instead of
+// taken for the load lying there now.
 json::OrderedJson pan_load_json(const PanView& view);
 
 // {"overKg", "minKg": null | kg, "maxKg": null | kg}; null for none. Errors: "pan reach: .." for
@@ -262,17 +269,9 @@ class PanLoad {
         bool labelled_before = false;
         std::optional<KeptPack> pack_before;
         Likeness likeness_before;
-        std::optional<std::uint64_t> past_load;  // a load gone since its ticket was taken
-        std::optional<UnlabelledLift> lift;      // told of that load, withdrawn by its pack
         std::uint64_t row_order_before = 0;
         std::uint64_t row_order = 0;  // of this take's write
         std::optional<FoundAt> found_at_before;
-    };
-    // A load that has gone from the pan, for the automatic pack still on its way to it.
-    struct PastLoad {
-        std::uint64_t ticket = 0;
-        bool may_record_by_itself = false;
-        bool labelled = false;
     };
 
     // Inside a record transaction (record_pack_on_pan), on its connection: the pack the load
@@ -281,9 +280,11 @@ class PanLoad {
     common::Result<std::optional<Refusal>> decide_on(sqlite::Connection& conn, Asked asked,
                                                      LoadTicket ticket);
     // The pack just inserted, recorded at `gross_kg`, becomes the load's when `ticket` still
-    // names the load on the pan (its row written on `conn`); none when it is no load's pack.
+    // names the load on the pan (its row written on `conn`); none when it is no load's pack (the
+    // pan reads empty). `gone`: the ticket's load left meanwhile, and the record is to be
+    // refused.
     common::Result<std::optional<Taken>> take_on(sqlite::Connection& conn, LoadTicket ticket,
-                                                 const PanPack& pack);
+                                                 const PanPack& pack, bool& gone);
     // After the transaction: its pack stays the load's, or what it replaced comes back.
     void end_take(const Taken& taken, bool committed);
 
@@ -317,7 +318,6 @@ class PanLoad {
     bool last_stable_ = false;
     std::int64_t grams_gcd_ = 0;            // of every reading in whole grams, for the division
     std::vector<std::int64_t> grams_seen_;  // the first distinct readings, until enough to trust it
-    std::deque<PastLoad> past_;             // the last loads gone, newest last
     std::optional<KeptPack> pack_;
     std::optional<KeptPack> kept_;  // read at the start, the pack of the first load found
     Likeness likeness_;

@@ -15,8 +15,8 @@ class PanRecording {
     static common::Result<std::optional<PanLoad::Taken>> take(PanLoad& pan,
                                                               sqlite::Connection& conn,
                                                               LoadTicket ticket,
-                                                              const PanPack& pack) {
-        return pan.take_on(conn, ticket, pack);
+                                                              const PanPack& pack, bool& gone) {
+        return pan.take_on(conn, ticket, pack, gone);
     }
     static void end(PanLoad& pan, const PanLoad::Taken& taken, bool committed) {
         pan.end_take(taken, committed);
@@ -58,10 +58,17 @@ common::Result<PanRecordOutcome> PanRecording::record(
                 if (auto s = before_commit(conn, result); !s) return s;
             }
             const double gross = payload.weight_brutto;
+            bool gone = false;
             auto took =
                 take(pan, conn, ticket,
                      {result.pack_id, payload.number,
-                      std::isfinite(gross) && gross > 0 ? std::optional(gross) : std::nullopt});
+                      std::isfinite(gross) && gross > 0 ? std::optional(gross) : std::nullopt},
+                     gone);
+            if (gone) {
+                // Its load left the pan while it was recorded: nothing is recorded for another.
+                refused = Refusal{RefusalKind::load_gone, {}};
+                return common::fail("refused by the pan");
+            }
             if (!took) return std::unexpected(took.error());
             taken = std::move(*took);
             return common::ok();

@@ -4,7 +4,7 @@
 // and recorded once the operator confirms; a number a live pack has is refused unless the record
 // is the same one sent again (its request key); an item swapped without an empty pan is the same
 // load: its pack stays, nothing prints by itself, and a press asks, naming the pack, the gross it
-// was recorded at and the weight now.
+// was recorded at and the weight now; a record naming a load that has left records nothing.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { command, prepareStation, query } from './support/backend.mjs';
@@ -125,5 +125,13 @@ describe('the pan decides below the pages', () => {
     await assert.rejects(command(station, 'desktop_record_pack', tray), /вес нетто не больше нуля/);
     assert.equal((await packs(station)).length, 3);
     assert.equal((await panLoad()).mayRecordByItself, true);
+
+    // A record naming a load that has left (the ticket of the items before) records nothing,
+    // however asked, and says so.
+    for (const pan of ['automatic', 'press', 'confirmed']) {
+      const late = { payload: { ...record(`L-${pan}`, pan).payload, panTicket: ticket } };
+      assert.deepEqual(await command(station, 'desktop_record_pack', late), { success: false, panRefused: 'load-gone' });
+    }
+    assert.equal((await packs(station)).length, 3);
   });
 });

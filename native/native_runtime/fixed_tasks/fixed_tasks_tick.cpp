@@ -128,10 +128,11 @@ bool show_fixed_weight_printed(NativeRuntime& runtime, FixedWeightPrinted& m) {
         return !m.automatic;
     }
     if (m.result && m.result->pan_refused) {
-        // Nothing was recorded: the pan said why, on the line or in its question.
+        // Nothing was recorded: the pan said why, on the line or in its question. Refused
+        // because its item left the pan on its way, the load lying there now is offered at once.
         show_pan_refused(runtime, *m.result->pan_refused, m.automatic);
         show_fixed_ready(root, runtime.fixed_tasks);
-        return !m.automatic;
+        return !m.automatic || m.result->pan_refused->kind == pan::RefusalKind::load_gone;
     }
     if (!m.result && m.box_elsewhere) {
         // Nothing was recorded and nothing reached the printer: no label failed.

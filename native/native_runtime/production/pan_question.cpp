@@ -124,6 +124,12 @@ AttentionText lifted_unlabelled_text(const weighing::RootState& root, double kg)
             root.table_text(u"pan_lifted_unlabelled_detail_text")};
 }
 
+QString pan_refused_press_text(const weighing::RootState& root, const pan::Refusal& refused) {
+    if (refused.kind == pan::RefusalKind::load_gone)
+        return root.table_text(u"pan_refused_load_gone_text");
+    return {};
+}
+
 void install_pan_question_handlers(NativeRuntime& runtime) {
     install(runtime, u"pan_ask_record", {},
             [&runtime](weighing::RootState& root, const QVariantList&) {

@@ -48,6 +48,10 @@ void show_pan_pack_text(weighing::RootState& root, const std::optional<pan::PanV
 // "Товар 0,532 кг снят с весов без этикетки", with what to do beneath.
 AttentionText lifted_unlabelled_text(const weighing::RootState& root, double kg);
 
+// The words on a press the pan refused because the item it was made for left the pan while it
+// was recorded; empty for any other refusal.
+QString pan_refused_press_text(const weighing::RootState& root, const pan::Refusal& refused);
+
 // The question's two answers.
 void install_pan_question_handlers(NativeRuntime& runtime);
 

@@ -373,8 +373,15 @@ void show_pan_refused(NativeRuntime& runtime, const pan::Refusal& refusal, bool 
         if (const auto pan = pan_view(runtime)) show_pan_refusal(runtime, *pan);
         return;
     }
-    if (refusal.kind == pan::RefusalKind::has_pack && refusal.pack)
+    if (refusal.kind == pan::RefusalKind::has_pack && refusal.pack) {
         ask_about_pan_pack(runtime, refusal);
+    } else if (const QString words = pan_refused_press_text(runtime.root(), refusal);
+               !words.isEmpty()) {
+        // Nothing was recorded of what lies there, another item than the press was for: it
+        // prints by itself.
+        state.printed_latch = false;
+        show_alert(runtime.root(), words);
+    }
     show_auto_print_state(runtime);
 }
 
@@ -696,6 +703,9 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
         // as much as the weighing screen's own.
         apply_selection_counters(root, message.counters->counters, true);
     }
+    // Refused because its item left the pan while it was on its way: the load lying there now is
+    // another, offered at once.
+    if (pan_refused && pan_refused->kind == pan::RefusalKind::load_gone) return true;
     if (refused_for_operation || pan_refused) return source != "auto-pack";
     if (!message.result) {
         if (pack) show_auto_print_state(runtime);

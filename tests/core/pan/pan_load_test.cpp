@@ -150,8 +150,9 @@ TEST(PanRule, EachWayOfAskingIsAnsweredByTheLoadItAsksAbout) {
         }
         EXPECT_FALSE(pan::refusal_of(c.view, Asked::confirmed, now));
     }
-    // A ticket of a load gone: not this load's automatic pack.
-    EXPECT_EQ(pan::refusal_of(cases[0].view, Asked::automatic, {6})->kind, RefusalKind::no_load);
+    // A ticket of a load gone: nothing of this load, however asked.
+    for (const auto asked : {Asked::automatic, Asked::press, Asked::confirmed})
+        EXPECT_EQ(pan::refusal_of(cases[0].view, asked, {6})->kind, RefusalKind::load_gone);
 }
 
 // How a scale of `division` kg shows a true weight.
@@ -310,8 +311,8 @@ TEST_F(PanLoadTest, AnEmptyTrayIsNoPackAndTheProductLaidInPrintsOnce) {
 }
 
 // A pack recorded while the pan reads empty belongs to no load: the item put on next is
-// recorded by itself as any other. Nor is a pack whose load was lifted while it was recorded
-// the next load's; and a scale that went away has not watched the pan meanwhile.
+// recorded by itself as any other. A record naming a load that was lifted records nothing,
+// however asked; and a scale that went away has not watched the pan meanwhile.
 TEST_F(PanLoadTest, APackOfNoLoadAStaleTicketAndAReconnectedScaleRecordNothingByThemselves) {
     auto pan = open();
     pan->observe_reading(0.0, true);
@@ -323,14 +324,13 @@ TEST_F(PanLoadTest, APackOfNoLoadAStaleTicketAndAReconnectedScaleRecordNothingBy
     const auto lifted = pan->ticket();
     pan->observe_reading(0.0, true);
     pan->observe_reading(0.7, true);
-    auto stale =
-        pan::record_pack_on_pan(*pan, *db_, payload(0.8), std::nullopt, Asked::press, lifted);
-    pack_of(stale);
+    for (const auto asked : {Asked::automatic, Asked::press, Asked::confirmed})
+        EXPECT_EQ(
+            refusal(pan::record_pack_on_pan(*pan, *db_, payload(0.8), std::nullopt, asked, lifted))
+                ->kind,
+            RefusalKind::load_gone);
+    EXPECT_EQ(packs(), 1);
     EXPECT_FALSE(pan->view().pack);
-    EXPECT_EQ(refusal(pan::record_pack_on_pan(*pan, *db_, payload(0.8), std::nullopt,
-                                              Asked::automatic, lifted))
-                  ->kind,
-              RefusalKind::no_load);
     EXPECT_TRUE(pan->may_record_by_itself());
 
     pan->observe_scale_status("reconnecting");
@@ -633,8 +633,8 @@ TEST_F(PanLoadTest, APackRecordedRightAfterASwitchKeepsItsRow) {
 
 // A load that settled where the automatic print could have labelled it and left the pan with no
 // pack is kept, told in each answer of the pan, until a front end closes it; nothing is recorded
-// for it. Not told: a load that got its pack (also one whose pack its road recorded after it
-// left), one out of reach (tare alone, a fixed weight out of its window, the automatic print
+// for it, nor for a record of it that arrives after it left. Not told: a load that got its
+// pack, one out of reach (tare alone, a fixed weight out of its window, the automatic print
 // unable), one that never settled, one found at the start.
 TEST_F(PanLoadTest, ALoadThatLeftUnlabelledWithinReachIsToldUntilClosed) {
     const pan::AutoPrintReach reach{0.015, std::nullopt, std::nullopt};
@@ -655,11 +655,8 @@ TEST_F(PanLoadTest, ALoadThatLeftUnlabelledWithinReachIsToldUntilClosed) {
          Case::none,
          0.532},
         {"labelled", reach, {{0.532, true}}, Case::press, std::nullopt},
-        {"labelled by its road after it left",
-         reach,
-         {{0.532, true}},
-         Case::road_after_lift,
-         std::nullopt},
+        // Its record, on its way as it left, records nothing: the item is told.
+        {"its record arriving after it left", reach, {{0.532, true}}, Case::road_after_lift, 0.532},
         {"the automatic print unable", std::nullopt, {{0.532, true}}, Case::none, std::nullopt},
         {"an empty tray", reach, {{0.015, true}}, Case::none, std::nullopt},
         {"out of the fixed weight's window", window, {{0.61, true}}, Case::none, std::nullopt},
@@ -678,12 +675,14 @@ TEST_F(PanLoadTest, ALoadThatLeftUnlabelledWithinReachIsToldUntilClosed) {
         pan->observe_reading(0.0, true);
         if (c.recorded == Case::road_after_lift) {
             ASSERT_EQ(pan->view().lifted.size(), 1u);
-            pack_of(pan::record_pack_on_pan(*pan, *db_, payload(0.532), std::nullopt,
-                                            Asked::automatic, ticket));
+            EXPECT_EQ(refusal(pan::record_pack_on_pan(*pan, *db_, payload(0.532), std::nullopt,
+                                                      Asked::automatic, ticket))
+                          ->kind,
+                      RefusalKind::load_gone);
         }
         const auto lifted = pan->view().lifted;
         ASSERT_EQ(lifted.size(), c.told ? 1u : 0u);
-        EXPECT_EQ(packs(), c.recorded == Case::none ? 0 : 1);
+        EXPECT_EQ(packs(), c.recorded == Case::press ? 1 : 0);
         if (c.told) {
             EXPECT_EQ(lifted[0].kg, *c.told);
             const auto told = pan::pan_load_json(pan->view())["liftedUnlabelled"];
@@ -708,6 +707,60 @@ TEST_F(PanLoadTest, ALoadThatLeftUnlabelledWithinReachIsToldUntilClosed) {
     pan->observe_reading(0.0, true);
     ASSERT_EQ(pan->view().lifted.size(), 1u);
     EXPECT_EQ(pan->view().lifted[0].kg, 0.61);
+}
+
+// A record decided on an answer of the pan names that answer's load: arriving once that load has
+// left (a page that kept an answer from before its connection was lost, a record still on its
+// way as the item was swapped, or one being recorded as the item was lifted), it records nothing,
+// and the item that left is told as lifted without a label. The item lying there now is recorded
+// once, by its own record, at its own weight.
+TEST_F(PanLoadTest, ARecordOfALoadThatLeftRecordsNothingAndItsItemIsTold) {
+    const pan::AutoPrintReach reach{0.015, std::nullopt, std::nullopt};
+    for (const bool while_recorded : {false, true}) {
+        SCOPED_TRACE(while_recorded ? "swapped while it was recorded" : "swapped before it came");
+        auto pan = open();
+        pan->set_auto_print_reach(reach);
+        pan->observe_reading(0.0, true);
+        pan->observe_reading(0.61, false);
+        const auto seen = pan->ticket();  // the answer the page decides on, the item still moving
+        pan->observe_reading(0.642, true);
+        const auto swap = [&] {
+            pan->observe_reading(0.003, false);
+            pan->observe_reading(0.0, true);
+            pan->observe_reading(0.52, false);
+            pan->observe_reading(0.871, true);
+        };
+        common::Result<pan::PanRecordOutcome> late = common::fail("not asked");
+        if (while_recorded) {
+            late =
+                pan::record_pack_on_pan(*pan, *db_, payload(0.642), std::nullopt, Asked::automatic,
+                                        seen, [&](sqlite::Connection&) -> common::Status {
+                                            swap();
+                                            return common::ok();
+                                        });
+        } else {
+            swap();
+            late = pan::record_pack_on_pan(*pan, *db_, payload(0.871), std::nullopt,
+                                           Asked::automatic, seen);
+        }
+        ASSERT_TRUE(refusal(late));
+        EXPECT_EQ(refusal(late)->kind, RefusalKind::load_gone);
+        EXPECT_EQ(packs(), 0);
+        EXPECT_EQ(pan_rows(), 0);
+        ASSERT_EQ(pan->view().lifted.size(), 1u);
+        EXPECT_EQ(pan->view().lifted[0].kg, 0.642);
+        EXPECT_TRUE(pan->may_record_by_itself());
+
+        pack_of(record(*pan, Asked::automatic));
+        EXPECT_EQ(refusal(record(*pan, Asked::automatic))->kind, RefusalKind::has_pack);
+        EXPECT_EQ(packs(), 1);
+        EXPECT_EQ(scalar("SELECT CAST(round(weight_brutto * 1000) AS INTEGER) FROM pack"), 871);
+        ASSERT_EQ(pan->view().lifted.size(), 1u);
+        pan->dismiss_lift(pan->view().lifted[0].id);
+        pan->observe_reading(0.0, true);
+        EXPECT_TRUE(pan_rows_become(0));
+        sql("DELETE FROM pack;");
+    }
 }
 
 // A leftover pan-load.json of an earlier program goes; each change of what the pan answers is

@@ -397,7 +397,8 @@ TEST_F(FixedWeightRuntime, APackOnThePanIsToldAsTheStationKnowsIt) {
 }
 
 // A pack put on while the previous one is still on its way (held at its record here) waits for
-// it, and is recorded and labelled once that one ends.
+// it, and is recorded and labelled once that one ends. The previous item, lifted before its
+// record, is not recorded after it left: it is told as lifted without a label.
 TEST_F(FixedWeightRuntime, APackPutOnWhileThePreviousOneIsOnItsWayPrintsWhenItEnds) {
     using native_print::PackRoadStage;
     auto latch = std::make_shared<native_test::RoadLatch>();
@@ -418,14 +419,15 @@ TEST_F(FixedWeightRuntime, APackPutOnWhileThePreviousOneIsOnItsWayPrintsWhenItEn
     EXPECT_EQ(root.auto_print_status(), u"АВТОПЕЧАТЬ: ОЖИДАНИЕ"_qs);
     latch->open();
     ASSERT_TRUE(tick_until([&] {
-        return count("pack") == 2 && !runtime.auto_print.in_flight && !root.fixed_busy();
+        return count("pack") == 1 && !runtime.auto_print.in_flight && !root.fixed_busy();
     })) << count("pack")
         << " packs";
     for (int i = 0; i < 3; ++i) reading(0.505);
-    EXPECT_EQ(count("pack"), 2);
-    EXPECT_EQ(native_print::test::received_labels(printer, 2).size(), 2u);
+    EXPECT_EQ(count("pack"), 1);
+    EXPECT_EQ(native_print::test::received_labels(printer, 1).size(), 1u);
     EXPECT_EQ(root.auto_print_status(), u"СНИМИТЕ ТОВАР"_qs);
     EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    EXPECT_TRUE(root.notice_text().contains(u"0,500"_qs)) << root.notice_text().toStdString();
 }
 
 // A pack put on while the server's new data is read in (the list and the workstation read again)

@@ -697,7 +697,9 @@ TEST_F(AutoPrintRoad, ASyncJustAfterThePanWasEmptiedTellsTheRealState) {
 
 // A load waits on the scale while the previous pack is on its way (held at its record here). A
 // scale that goes away meanwhile says nothing of that load any more: the end of the pack prints
-// nothing from its last reading, and the load prints once the scale is back and reports it.
+// nothing from its last reading, and the load prints once the scale is back and reports it. The
+// previous item, lifted before its record, is not recorded after it left: it is told as lifted
+// without a label.
 TEST_F(AutoPrintRoad, ALoadWaitingWhenTheScaleGoesAwayPrintsOnlyOnceItIsReportedAgain) {
     using native_print::PackRoadStage;
     auto latch = std::make_shared<native_test::RoadLatch>();
@@ -717,15 +719,17 @@ TEST_F(AutoPrintRoad, ALoadWaitingWhenTheScaleGoesAwayPrintsOnlyOnceItIsReported
     reading(0.6);
     scale("disconnected");
     latch->open();
-    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 1; }));
+    ASSERT_TRUE(tick_until([&] {
+        return idle() && root.notice_text().contains(QStringLiteral("0,500"));
+    })) << root.notice_text().toStdString();
     for (int i = 0; i < 3; ++i) runtime.tick();
-    EXPECT_EQ(packs(), 1);
+    EXPECT_EQ(packs(), 0);
     EXPECT_FALSE(runtime.auto_print.in_flight);
 
     scale("connected");
     reading(0.6);
-    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 2; }));
-    EXPECT_EQ(count("printer_delivery_jobs"), 2);
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 1; }));
+    EXPECT_EQ(count("printer_delivery_jobs"), 1);
 }
 
 // With no product chosen nothing prints by itself, and the line never says it is ready; once a

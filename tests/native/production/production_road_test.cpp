@@ -376,7 +376,8 @@ class RoadOnItsWay : public ProductionRoad {
 
 // A load put on while another road waits for the printer (ПОВТОР, КОРОБ, the previous pack's
 // label, a logout waiting for that pack) is recorded and labelled once that road ends, once, and
-// no pack's label is said to have failed meanwhile.
+// no pack's label is said to have failed meanwhile. The previous item, lifted while its pack was
+// on its way to its record, is not recorded after it left: it is told as lifted without a label.
 TEST_F(RoadOnItsWay, ALoadPutOnMeanwhileIsRecordedAndLabelledWhenItEnds) {
     using native_print::PackRoadStage;
     log_in();
@@ -397,26 +398,27 @@ TEST_F(RoadOnItsWay, ALoadPutOnMeanwhileIsRecordedAndLabelledWhenItEnds) {
     struct Road {
         const char* name;
         std::function<void()> start;
-        int packs;            // recorded by the road itself
+        int labels;           // printed by the road itself
         const char* waiting;  // the line while the load waits
         const char* alert;    // what the road itself tells at its end, if anything
+        bool lifted = false;  // the previous item is told as lifted without a label
     };
     const Road roads[] = {
-        {"ПОВТОР", [&] { root.reprint_last(); }, 0, "АВТОПЕЧАТЬ: ОЖИДАНИЕ", nullptr},
-        {"КОРОБ", [&] { root.close_box(); }, 0, "АВТОПЕЧАТЬ: ОЖИДАНИЕ", nullptr},
-        {"the previous pack's label", previous_pack, 1, "АВТОПЕЧАТЬ: ОЖИДАНИЕ", nullptr},
+        {"ПОВТОР", [&] { root.reprint_last(); }, 1, "АВТОПЕЧАТЬ: ОЖИДАНИЕ", nullptr},
+        {"КОРОБ", [&] { root.close_box(); }, 1, "АВТОПЕЧАТЬ: ОЖИДАНИЕ", nullptr},
+        {"the previous pack's label", previous_pack, 0, "АВТОПЕЧАТЬ: ОЖИДАНИЕ", nullptr, true},
         {"a logout waiting for the previous pack",
          [&] {
              previous_pack();
              root.logout_operator();
          },
-         1, "АВТОПЕЧАТЬ: ВЫБЕРИТЕ ОПЕРАТОРА", "Смена оператора: закройте короб "},
+         0, "АВТОПЕЧАТЬ: ВЫБЕРИТЕ ОПЕРАТОРА", "Смена оператора: закройте короб ", true},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
         root.set_alert_visible(false);
-        const auto packs = live_packs() + road.packs + 1;
-        const auto printed = labels() + 2;  // the road's label and the load's
+        const auto packs = live_packs() + 1;
+        const auto printed = labels() + road.labels + 1;  // the road's label and the load's
         road.start();
         put_on(0.600);
         EXPECT_EQ(root.auto_print_status(), QString::fromUtf8(road.waiting));
@@ -437,6 +439,11 @@ TEST_F(RoadOnItsWay, ALoadPutOnMeanwhileIsRecordedAndLabelledWhenItEnds) {
         else
             EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
         EXPECT_FALSE(root.operator_login_visible());
+        if (road.lifted) {
+            EXPECT_TRUE(root.notice_text().contains(QStringLiteral("0,450")))
+                << root.notice_text().toStdString();
+            root.close_notice();
+        }
         empty_pan();
     }
 }

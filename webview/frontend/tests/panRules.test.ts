@@ -255,6 +255,9 @@ describe('a pack of the load on the pan', () => {
       { name: 'automatic, not after empty', request: 'automatic', reply: { success: false, panRefused: 'not-after-empty' }, asks: null, alert: null },
       { name: 'press, has pack', request: 'press', reply: hasPack, asks: { reason: 'has-pack', pack: packOf(11, '011'), nowKg: null, likely: null, foundAt: null }, alert: null },
       { name: 'confirmed press, nothing on the pan', request: 'confirmed', reply: { success: false, panRefused: 'no-load' }, asks: null, alert: 'Вес брутто должен быть больше нуля' },
+      // A record of a load that left the pan: refused in words that say what to do.
+      { name: 'automatic, its load gone', request: 'automatic', reply: { success: false, panRefused: 'load-gone' }, asks: null, alert: null },
+      { name: 'press, its load gone', request: 'press', reply: { success: false, panRefused: 'load-gone' }, asks: null, alert: 'Ничего не записано: пока шла запись, товар на весах сменили или сняли. Нажмите печать ещё раз для товара, который лежит на весах сейчас.' },
     ];
     for (const c of cases) {
       const { s, shown, calls } = screen(c.reply);

@@ -54,8 +54,11 @@ export interface PanLoad {
 /** How a pack of the load on the pan is asked for: by itself, by a press, or by a press the operator confirmed. */
 export type PanRequest = 'automatic' | 'press' | 'confirmed';
 
-/** Why the station recorded no pack of the load it was asked for. */
-export type PanRefusalReason = 'has-pack' | 'before-start' | 'not-after-empty' | 'no-load';
+/**
+ * Why the station recorded no pack of the load it was asked for; "load-gone": the load the page
+ * decided on had left the pan (another item lies there, or none).
+ */
+export type PanRefusalReason = 'has-pack' | 'before-start' | 'not-after-empty' | 'no-load' | 'load-gone';
 
 export interface PanRefusal {
   reason: PanRefusalReason;
@@ -68,7 +71,7 @@ export interface PanRefusal {
   foundAt?: PanFoundAt | null;
 }
 
-const REASONS: ReadonlySet<string> = new Set(['has-pack', 'before-start', 'not-after-empty', 'no-load']);
+const REASONS: ReadonlySet<string> = new Set(['has-pack', 'before-start', 'not-after-empty', 'no-load', 'load-gone']);
 
 // Either side of the pan may land first: a key the station does not send yet reads as null.
 const kgOf = (value: unknown): number | null => (typeof value === 'number' && Number.isFinite(value) ? value : null);

@@ -189,6 +189,7 @@ function notRecorded(s: Station, error: unknown, options: PackOptions, request: 
     if (request === 'automatic') return;
     if (reason === 'has-pack' && pack) options.onHasPack?.(error.refusal);
     else if (reason === 'no-load') s.setAlert(s.t('ws.grossNotPositive'));
+    else if (reason === 'load-gone') s.setAlert(s.t('ws.pan.loadGone'));
     return;
   }
   // Another page took the number: nothing is retried by itself, the press records the load with

@@ -106,6 +106,7 @@ export const de: Record<string, string> = {
   'ws.pan.likelyUnknown': 'Ist es dieselbe Ware, hat sie schon Packung Nr. {num}.',
   'ws.pan.liftedUnlabelled': 'Ware mit {kg} kg ohne Etikett von der Waage genommen',
   'ws.pan.liftedUnlabelledDetail': 'Für sie wurde keine Packung erfasst: Ware wieder auflegen, ihr Etikett druckt sich von selbst.',
+  'ws.pan.loadGone': 'Nichts erfasst: die Ware auf der Waage wurde während der Erfassung getauscht oder abgenommen. Drücken Sie Drucken noch einmal für die Ware, die jetzt auf der Waage liegt.',
   'ws.closeBoxBeforeChange': 'Bitte schließen Sie den aktuellen Karton, bevor Sie das Produkt wechseln.',
   'ws.errorPrefix': 'Fehler',
   'ws.scaleStatus.connected': 'Verbunden',

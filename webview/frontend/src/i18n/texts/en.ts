@@ -105,6 +105,7 @@ export const en: Record<string, string> = {
   'ws.pan.likelyUnknown': 'If this is the same item, it has pack №{num}.',
   'ws.pan.liftedUnlabelled': 'An item of {kg} kg left the scale without a label',
   'ws.pan.liftedUnlabelledDetail': 'No pack was recorded for it: put the item back on the scale and its label prints by itself.',
+  'ws.pan.loadGone': 'Nothing was recorded: the item on the scale was swapped or lifted while it was being recorded. Press print again for the item on the scale now.',
   'ws.closeBoxBeforeChange': 'Please close the current box before changing product.',
   'ws.errorPrefix': 'Error',
   'ws.scaleStatus.connected': 'Connected',
