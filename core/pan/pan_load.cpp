@@ -257,8 +257,15 @@ double PanLoad::division_locked() const {
     // Until the readings have varied, the finest division: an item lighter by less than a
     // coarse guess is then not taken for the one recorded.
     if (grams_seen_.size() < kReadingsForDivision) return 0.001;
+    return division_bound_locked();
+}
+
+double PanLoad::division_bound_locked() const {
+    // The coarsest division the readings so far allow: before they have varied enough to tell
+    // the division, a step of this much may still be one division of the scale.
+    if (grams_gcd_ == 0) return static_cast<double>(kDivisionsG[0]) / 1000;
     for (const auto g : kDivisionsG)
-        if (grams_gcd_ > 0 && grams_gcd_ % g == 0) return static_cast<double>(g) / 1000;
+        if (grams_gcd_ % g == 0) return static_cast<double>(g) / 1000;
     return 0.001;
 }
 
@@ -268,20 +275,24 @@ void PanLoad::compare_locked(double kg, bool stable) {
     const double division = division_locked();
     const auto& pack = pack_ ? pack_->pack : kept_->pack;
     auto& l = likeness_;
+    const double draught = std::max(division, kDraughtKg);
+    // As much as the pan may move by one division: before the readings have told the division,
+    // a step of the coarsest one they allow may be no more than a flicker.
+    const double flicker = std::max(division_bound_locked(), draught);
     // Any reading, settled or not, far from the settled weight is a hand at the item: lifted,
     // perhaps put back, perhaps swapped for one that weighs the same. The station cannot tell
-    // which for the rest of the load.
+    // which for the rest of the load. A flicker of one division is none.
     const auto settled = l.creep_from ? l.creep_from : pack.gross_kg;
-    if (settled && std::abs(kg - *settled) > std::max(kTouchShare * *settled, 2 * kDraughtKg)) {
+    if (settled && std::abs(kg - *settled) >
+                       std::max({kTouchShare * *settled, 2 * kDraughtKg, flicker + kWeightSlack})) {
         l.touched = true;
         l.likely.reset();
     }
     if (!stable) return;
-    const double draught = std::max(division, kDraughtKg);
     if (l.touched) {
         // Whatever lies there now, the item recorded does not weigh more than it did: clearly
         // heavier, the load is more than that item. Otherwise no weight tells.
-        if (pack.gross_kg && kg > *pack.gross_kg + draught + kWeightSlack)
+        if (pack.gross_kg && kg > *pack.gross_kg + flicker + kWeightSlack)
             l.likely = Likely::other;
         else
             l.likely.reset();
@@ -289,10 +300,12 @@ void PanLoad::compare_locked(double kg, bool stable) {
         return;
     }
     if (l.creep_from) {
-        // Watched all along. A draught, an item settling or creeping moves it a little; a cut
-        // takes from it: the pan does these by itself, and the item is still the one recorded.
-        // Nothing on the pan grows by itself: a step up is something more laid on.
-        if (kg > *l.creep_from + draught + kWeightSlack) l.likely = Likely::other;
+        // Watched all along. A draught, an item settling or creeping moves it a little, a
+        // flicker moves it a division, before the readings have told the division as much as
+        // the coarsest one they allow; a cut takes from it: the pan does these by itself, and the
+        // item is still the one recorded. Nothing on the pan grows by itself: a step up further
+        // is something more laid on.
+        if (kg > *l.creep_from + flicker + kWeightSlack) l.likely = Likely::other;
     } else if (l.likely != Likely::other) {
         // The first settled reading after a gap (a start, the scale's return, a pack pressed on
         // a moving reading): reading as it was recorded, to a division, it is probably the same
@@ -357,6 +370,10 @@ void PanLoad::observe_scale_status(std::string_view status) {
         // Unwatched from now: whatever lies on the pan when the scale comes back may have been
         // put there meanwhile.
         empty_seen_ = false;
+        // The scale that answers next may be another (its settings were changed, the simulator
+        // gave way to a scale): its division is told by its own readings.
+        grams_gcd_ = 0;
+        grams_seen_.clear();
         if (scale_up_) returning_ = true;
         scale_gone_ = true;
         likeness_.creep_from.reset();

@@ -296,6 +296,7 @@ class PanLoad {
     void queue_locked(RowChange change);
     void learn_division_locked(double kg);
     double division_locked() const;
+    double division_bound_locked() const;
     void compare_locked(double kg, bool stable);
     void note_reach_locked(double kg);
     void end_load_locked();

@@ -763,6 +763,39 @@ TEST_F(PanLoadTest, ARecordOfALoadThatLeftRecordsNothingAndItsItemIsTold) {
     }
 }
 
+// The first item of a start, on a scale of any division the station supports, labelled by itself
+// and then flickering one division up and back, before the readings could tell the division:
+// the same item all along, and a press asks as for it; also when another scale (the simulator)
+// answered before this one was set. A step of a few divisions is still something more laid on.
+TEST_F(PanLoadTest, AOneDivisionFlickerOfTheFirstItemIsNeverAnotherItem) {
+    for (const double division : {0.001, 0.002, 0.005, 0.01, 0.02, 0.05}) {
+        SCOPED_TRACE(division);
+        auto pan = open();
+        for (const double kg : {0.237, 0.611, 0.093}) pan->observe_reading(kg, true);
+        pan->observe_scale_status("reconnecting");
+        pan->observe_scale_status("connected");
+        pan->observe_reading(0.0, true);
+        pan->observe_reading(0.5, true);
+        pack_of(record(*pan, Asked::automatic));
+        for (int i = 0; i < 3; ++i) {
+            pan->observe_reading(0.5 + division, true);
+            EXPECT_EQ(pan->view().likely, pan::Likely::same);
+            pan->observe_reading(0.5, true);
+            EXPECT_EQ(pan->view().likely, pan::Likely::same);
+        }
+        const auto asked = refusal(record(*pan, Asked::press));
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(asked->kind, RefusalKind::has_pack);
+        EXPECT_EQ(asked->likely, pan::Likely::same);
+        pan->observe_reading(0.5 + std::max(3 * division, 0.02), true);
+        EXPECT_EQ(pan->view().likely, pan::Likely::other);
+        EXPECT_EQ(packs(), 1);
+        pan->observe_reading(0.0, true);
+        EXPECT_TRUE(pan_rows_become(0));
+        sql("DELETE FROM pack;");
+    }
+}
+
 // A leftover pan-load.json of an earlier program goes; each change of what the pan answers is
 // told once as "pan-load".
 TEST_F(PanLoadTest, ALeftoverFileGoesAndEachChangeIsToldOnce) {
