@@ -13,6 +13,8 @@ namespace {
 constexpr double kWeightSlack = 1e-9;
 // Lifts told at once, the oldest going first.
 constexpr std::size_t kLiftsKept = 16;
+// The load's largest rises kept: an item's rise is among them however long the pan creeps after.
+constexpr std::size_t kRisesKept = 8;
 // The divisions a scale counts in, in grams, largest first.
 constexpr std::int64_t kDivisionsG[] = {50, 20, 10, 5, 2, 1};
 // So many distinct readings before their common divisor is taken for the scale's division: one
@@ -32,6 +34,27 @@ bool within(double kg, double from_kg, double tolerance_kg) {
 constexpr std::string_view kLiveRow =
     "SELECT pan_load.pack_id, pan_load.number, pan_load.gross_kg FROM pan_load JOIN pack ON "
     "pack.id = pan_load.pack_id AND pack.number = pan_load.number AND pack.status != 'Deleted'";
+
+// What a product asks of an item: none for a fixed-weight product (its tolerance decides), else
+// its least net weight in kg (0 where none is set).
+common::Result<std::optional<double>> least_weight_of(sqlite::Connection& conn,
+                                                      std::int64_t product_id) {
+    auto stmt = conn.prepare_cached(
+        "SELECT COALESCE(is_fixed_weight, 0), COALESCE(min_weight_grams, 0) FROM nomenclature "
+        "WHERE id = ?1");
+    if (!stmt) return common::fail("read least weight of the product", stmt.error());
+    if (auto s = (*stmt)->bind_all({product_id}); !s)
+        return common::fail("read least weight of the product", s.error());
+    auto row = (*stmt)->step();
+    if (!row) return common::fail("read least weight of the product", row.error());
+    std::optional<double> least;
+    if (*row && (*stmt)->column_int64(0) == 0) {
+        const double grams = (*stmt)->column_double(1);
+        least = std::isfinite(grams) && grams > 0 ? grams / 1000 : 0.0;
+    }
+    (*stmt)->reset();
+    return least;
+}
 
 }  // namespace
 
@@ -54,6 +77,8 @@ std::string_view refusal_name(RefusalKind kind) {
             return "no-load";
         case RefusalKind::load_gone:
             return "load-gone";
+        case RefusalKind::no_item:
+            return "no-item";
     }
     return "no-load";
 }
@@ -87,7 +112,12 @@ common::Result<std::optional<AutoPrintReach>> reach_from(const json::Json& value
     if (!min) return std::unexpected(min.error());
     auto max = kg("maxKg");
     if (!max) return std::unexpected(max.error());
-    return std::optional(AutoPrintReach{over->value_or(kEmptyKg), *min, *max});
+    auto tare = kg("tareKg");
+    if (!tare) return std::unexpected(tare.error());
+    auto least = kg("leastNetKg");
+    if (!least) return std::unexpected(least.error());
+    return std::optional(
+        AutoPrintReach{over->value_or(kEmptyKg), *min, *max, tare->value_or(0), *least});
 }
 
 std::optional<Refusal> refusal_of(const PanView& view, Asked asked, LoadTicket ticket) {
@@ -108,6 +138,11 @@ std::optional<Refusal> refusal_of(const PanView& view, Asked asked, LoadTicket t
             if (view.pack) return has_pack();
             if (view.before_start) return Refusal{RefusalKind::before_start, {}};
             if (!view.seen_empty || view.labelled) return Refusal{RefusalKind::not_after_empty, {}};
+            if (view.no_item) {
+                Refusal refusal{RefusalKind::no_item, {}};
+                refusal.floor_kg = view.item_floor_kg;
+                return refusal;
+            }
             return std::nullopt;
     }
     return Refusal{RefusalKind::no_load, {}};
@@ -137,6 +172,9 @@ json::OrderedJson pan_load_json(const PanView& view) {
     json::OrderedJson lifted = json::OrderedJson::array();
     for (const auto& lift : view.lifted) lifted.push_back({{"id", lift.id}, {"kg", lift.kg}});
     out["liftedUnlabelled"] = std::move(lifted);
+    out["noItem"] = view.no_item;
+    out["itemFloorKg"] =
+        view.item_floor_kg ? json::OrderedJson(*view.item_floor_kg) : json::OrderedJson(nullptr);
     return out;
 }
 
@@ -191,6 +229,14 @@ PanView PanLoad::view_locked() const {
     if (!scale_gone_) view.now_kg = last_kg_;
     if (view.pack) view.likely = likeness_.likely;
     view.lifted.assign(lifted_.begin(), lifted_.end());
+    // The working screen names its product's tare and least weight: by them what lies there may
+    // be no item at all.
+    if (loaded_ && !view.pack && last_kg_ && reach_ && reach_->least_net_kg) {
+        const auto refused =
+            no_item_locked(*reach_->least_net_kg, reach_->tare_kg, *last_kg_ - reach_->tare_kg);
+        view.no_item = refused.has_value();
+        if (refused) view.item_floor_kg = refused->floor_kg;
+    }
     return view;
 }
 
@@ -226,6 +272,7 @@ void PanLoad::next_ticket_locked() {
     ++ticket_;
     labelled_ = false;
     likeness_ = {};
+    rises_.clear();
 }
 
 void PanLoad::end_load_locked() {
@@ -267,6 +314,48 @@ double PanLoad::division_bound_locked() const {
     for (const auto g : kDivisionsG)
         if (grams_gcd_ % g == 0) return static_cast<double>(g) / 1000;
     return 0.001;
+}
+
+void PanLoad::note_rise_locked(double kg, bool stable) {
+    // A moving reading under where the pan stood (a hand lifting an item, a swing) lowers it: the
+    // next settled reading rose from there.
+    if (!stable) {
+        stood_kg_ = stood_kg_ ? std::min(*stood_kg_, kg) : kg;
+        return;
+    }
+    if (loaded_ && stood_kg_ && kg > *stood_kg_ + kWeightSlack) {
+        const Rise rise{*stood_kg_, kg};
+        const auto size = [](const Rise& r) { return r.to_kg - r.from_kg; };
+        rises_.insert(
+            std::ranges::find_if(rises_, [&](const Rise& r) { return size(r) < size(rise); }),
+            rise);
+        if (rises_.size() > kRisesKept) rises_.pop_back();
+    }
+    stood_kg_ = kg;
+}
+
+std::optional<Refusal> PanLoad::no_item_locked(double least_kg, double tare_kg,
+                                               double net_kg) const {
+    const double floor = least_kg > 0 ? least_kg : kFloorDivisions * division_locked();
+    bool rose = true;
+    // Watched from the empty pan, the load is an item only if one rise brought that much net
+    // onto it at once, more than a division: a pan that creeps comes up a division or a few at a
+    // time. A load found after a gap may have come any way.
+    if (loaded_ && empty_seen_ && !found_at_) {
+        const double division = division_bound_locked();
+        const auto item_size = [&](const Rise& r) {
+            return r.to_kg - std::max(r.from_kg, tare_kg) >= floor - kWeightSlack &&
+                   r.to_kg - r.from_kg > division + kWeightSlack;
+        };
+        // The rise still moving counts too: a press may come before the item settled.
+        rose = std::ranges::any_of(rises_, item_size) ||
+               (stood_kg_ && last_kg_ && item_size({*stood_kg_, *last_kg_}));
+    }
+    if (rose && net_kg >= floor - kWeightSlack) return std::nullopt;
+    Refusal refusal{RefusalKind::no_item, {}};
+    refusal.net_kg = net_kg;
+    refusal.floor_kg = floor;
+    return refusal;
 }
 
 void PanLoad::compare_locked(double kg, bool stable) {
@@ -338,6 +427,7 @@ void PanLoad::observe_reading(double kg, bool stable) {
             if (kept_) queue_locked({RowChange::Kind::drop_pack, kept_->pack.pack_id});
             kept_.reset();
             likeness_ = {};
+            note_rise_locked(kg, stable);
         } else {
             // A load found without a watched empty pan before it: there at the start, or when
             // the scale came back; it stays so until the pan is seen empty, or a pack is
@@ -353,6 +443,7 @@ void PanLoad::observe_reading(double kg, bool stable) {
                 labelled_ = true;
             }
             compare_locked(kg, stable);
+            note_rise_locked(kg, stable);
             if (stable) note_reach_locked(kg);
         }
     }
@@ -377,6 +468,9 @@ void PanLoad::observe_scale_status(std::string_view status) {
         if (scale_up_) returning_ = true;
         scale_gone_ = true;
         likeness_.creep_from.reset();
+        // What the pan did meanwhile was not watched: no rise of it is known.
+        stood_kg_.reset();
+        rises_.clear();
         if (loaded_) found_at_ = FoundAt::scale_return;
     }
     publish();
@@ -433,11 +527,15 @@ void PanLoad::forget() {
 }
 
 void PanLoad::set_auto_print_reach(std::optional<AutoPrintReach> reach) {
-    std::lock_guard lock(mutex_);
-    reach_ = std::move(reach);
-    // The scale tells a settled reading once: a load lying there settled counts as soon as the
-    // reach takes it in. One that settled within the reach before stays counted.
-    if (loaded_ && last_stable_ && last_kg_ && !scale_gone_) note_reach_locked(*last_kg_);
+    {
+        std::lock_guard lock(mutex_);
+        reach_ = std::move(reach);
+        // The scale tells a settled reading once: a load lying there settled counts as soon as
+        // the reach takes it in. One that settled within the reach before stays counted.
+        if (loaded_ && last_stable_ && last_kg_ && !scale_gone_) note_reach_locked(*last_kg_);
+    }
+    // Whether what lies there is an item is told by the reach's product.
+    publish();
 }
 
 void PanLoad::dismiss_lift(std::uint64_t id) {
@@ -461,7 +559,8 @@ void PanLoad::forget_pack(std::int64_t pack_id) {
 }
 
 common::Result<std::optional<Refusal>> PanLoad::decide_on(sqlite::Connection& conn, Asked asked,
-                                                          LoadTicket ticket) {
+                                                          LoadTicket ticket,
+                                                          const ItemAsked& item) {
     std::optional<std::int64_t> shown;
     {
         std::lock_guard lock(mutex_);
@@ -486,8 +585,22 @@ common::Result<std::optional<Refusal>> PanLoad::decide_on(sqlite::Connection& co
             if (kept_ && kept_->pack.pack_id == *shown) kept_.reset();
         }
     }
+    // The operator's "record another" answers a load that has had its pack: it was an item.
+    std::optional<double> least;
+    if (asked != Asked::confirmed) {
+        auto read = least_weight_of(conn, item.product_id);
+        if (!read) return std::unexpected(read.error());
+        least = *read;
+    }
     std::lock_guard lock(mutex_);
-    return refusal_of(view_locked(), asked, ticket);
+    // Whether the load is an item is its product's to say, as the record names it, not the
+    // working screen's reach.
+    auto view = view_locked();
+    view.no_item = false;
+    if (auto refused = refusal_of(view, asked, ticket)) return refused;
+    if (!least) return std::optional<Refusal>{};
+    // The tare is what the record leaves off the gross.
+    return no_item_locked(*least, item.gross_kg - item.net_kg, item.net_kg);
 }
 
 common::Result<std::optional<PanLoad::Taken>> PanLoad::take_on(sqlite::Connection& conn,

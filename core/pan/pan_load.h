@@ -27,6 +27,15 @@
 // `load_gone`, so one item's answer never records another item, and the item that left is told
 // as lifted without a label where it settled within reach.
 //
+// Not every reading that lies on the pan is an item. A pan that creeps up from empty (crumbs in
+// a tray, a wet pan, a cheap scale's temperature drift) reads a weight that no hand put there;
+// the scale moves it a division or a few at a time. A load is an item only when its net reaches
+// the product's least weight (`min_weight_grams`, where set above 0; otherwise kFloorDivisions of
+// the scale's division, the least load a class III trade scale may weigh) and it came onto the
+// pan in one rise of at least that net, larger than one division: otherwise nothing is recorded
+// for it, by itself or by a press (refused as `no_item`, whose words say to zero the scale or put
+// the item on), nor is it told as lifted. A fixed-weight product keeps its own tolerance.
+//
 // The pack of the load is kept in the one-row table pan_load of the operational database,
 // written in the pack's own record transaction (record_pack_on_pan), so no kill can split the
 // pack from the pan; the pan read empty clears it, off the reading path, on the pan's own
@@ -61,6 +70,10 @@ namespace pan {
 
 // Under this the pan is empty.
 inline constexpr double kEmptyKg = 0.01;
+// Without a least weight of its product, an item weighs at least so many of the scale's
+// divisions: a class III trade scale may not weigh less (20 g on a scale of 1 g, 200 g on one of
+// 10 g, 400 g on one of 20 g).
+inline constexpr int kFloorDivisions = 20;
 // Where earlier programs kept the pan's pack; removed when the pan attaches to the records.
 inline constexpr std::string_view kLeftoverFile = "pan-load.json";
 
@@ -84,11 +97,15 @@ enum class Likely { same, other };
 // Where the automatic print of the working front end would label a settled load by itself: a
 // product with its label chosen, the automatic print on, the printer able. A reading of no more
 // than `over_kg` is tare alone (no pack); a screen that prints only within a window of gross
-// weights (a fixed weight's tolerance) names it.
+// weights (a fixed weight's tolerance) names it. A screen that weighs its product names the
+// product's tare and least weight (0: none set), by which the pan tells an item from a pan that
+// crept up by itself; a fixed-weight screen names none and keeps its window.
 struct AutoPrintReach {
     double over_kg = kEmptyKg;
     std::optional<double> min_kg;
     std::optional<double> max_kg;
+    double tare_kg = 0;
+    std::optional<double> least_net_kg;
 
     bool reaches(double kg) const;
     bool operator==(const AutoPrintReach&) const = default;
@@ -121,9 +138,16 @@ struct PanView {
     std::optional<double> now_kg;  // the last reading; none before one or while the scale is gone
     std::optional<Likely> likely;  // of a load that has a pack
     std::vector<UnlabelledLift> lifted;  // oldest first
+    // By the working screen's reach: the load is no item (its net under the floor, or it crept
+    // up without a rise of an item's size), and the floor it was judged by.
+    bool no_item = false;
+    std::optional<double> item_floor_kg;
 
-    // A load lies on the pan, the pan was seen empty before it and it got no pack yet.
-    bool may_record_by_itself() const { return loaded && seen_empty && !pack && !labelled; }
+    // A load lies on the pan, the pan was seen empty before it, it is an item and it got no pack
+    // yet.
+    bool may_record_by_itself() const {
+        return loaded && seen_empty && !pack && !labelled && !no_item;
+    }
 };
 
 // How a pack of the load was asked for.
@@ -143,9 +167,10 @@ enum class RefusalKind {
                       // load was labelled already
     no_load,          // nothing lies on the pan
     load_gone,        // the load the ticket named has left the pan: another lies there, or none
+    no_item,          // what lies there is no item: under the floor, or it crept up by itself
 };
 
-// "has-pack", "before-start", "not-after-empty", "no-load", "load-gone".
+// "has-pack", "before-start", "not-after-empty", "no-load", "load-gone", "no-item".
 std::string_view refusal_name(RefusalKind kind);
 
 struct Refusal {
@@ -155,14 +180,18 @@ struct Refusal {
     std::optional<double> now_kg;
     std::optional<Likely> likely;
     std::optional<FoundAt> found_at;  // the load lay there at the start or the scale's return
+    // Of no_item: the net asked for and the floor an item reaches.
+    std::optional<double> net_kg;
+    std::optional<double> floor_kg;
 
     bool operator==(const Refusal&) const = default;
 };
 
 // The answer of `view` to a pack asked for `asked` by the holder of `ticket`: a ticket of a load
 // that has left is refused whatever is asked; automatic is allowed only for a load that lies on
-// the pan, came after the pan was seen empty and got no pack yet; a press is refused only for a
-// load that has its pack; a confirmed press always records.
+// the pan, came after the pan was seen empty, is an item and got no pack yet; a press is refused
+// only for a load that has its pack; a confirmed press always records. Whether a load is an item
+// by its product is decided again as it is recorded (record_pack_on_pan).
 std::optional<Refusal> refusal_of(const PanView& view, Asked asked, LoadTicket ticket);
 
 // "start", "scale-return"; "same", "other".
@@ -174,14 +203,14 @@ json::OrderedJson pan_pack_json(const PanPack& pack);
 
 // {"loaded", "seenEmpty", "beforeStart", "mayRecordByItself", "ticket", "pack": null |
 // pan_pack_json, "foundAt": null | "start" | "scale-return", "nowKg": null | kg, "likely": null |
-// "same" | "other", "liftedUnlabelled": [{"id", "kg"}]}: the command desktop_get_pan_load and the
-// event "pan-load". "ticket" names the load this answer is of: a front end that records what it
-// saw sends it back, so a record that arrives after its load has left is refused instead of
-// taken for the load lying there now.
+// "same" | "other", "liftedUnlabelled": [{"id", "kg"}], "noItem", "itemFloorKg": null | kg}: the
+// command desktop_get_pan_load and the event "pan-load". "ticket" names the load this answer is
+// of: a front end that records what it saw sends it back, so a record that arrives after its
+// load has left is refused instead of taken for the load lying there now.
 json::OrderedJson pan_load_json(const PanView& view);
 
-// {"overKg", "minKg": null | kg, "maxKg": null | kg}; null for none. Errors: "pan reach: .." for
-// anything else.
+// {"overKg", "minKg": null | kg, "maxKg": null | kg, "tareKg": kg (0 when left out),
+// "leastNetKg": null | kg}; null for none. Errors: "pan reach: .." for anything else.
 common::Result<std::optional<AutoPrintReach>> reach_from(const json::Json& value);
 
 class PanLoad {
@@ -253,6 +282,18 @@ class PanLoad {
         std::int64_t pack_id = 0;
         std::uint64_t order = 0;  // of the change among the row's writes
     };
+    // One rise of the load between two settled readings: from where the pan stood (lowered by
+    // any reading under it meanwhile) to where it settled.
+    struct Rise {
+        double from_kg = 0;
+        double to_kg = 0;
+    };
+    // What the pan is asked to record, for whether the load is an item of its product.
+    struct ItemAsked {
+        std::int64_t product_id = 0;
+        double gross_kg = 0;
+        double net_kg = 0;
+    };
     // How the reading now compares with the item the load's pack was recorded for.
     struct Likeness {
         std::optional<Likely> likely;
@@ -276,9 +317,10 @@ class PanLoad {
 
     // Inside a record transaction (record_pack_on_pan), on its connection: the pack the load
     // has is checked against the records (a deleted pack, or one of records swapped since, is
-    // none), and the answer to `asked` given.
+    // none), and the answer to `asked` given; a pack asked for no load's pack, automatic or
+    // pressed, is refused where the load is no item of its product.
     common::Result<std::optional<Refusal>> decide_on(sqlite::Connection& conn, Asked asked,
-                                                     LoadTicket ticket);
+                                                     LoadTicket ticket, const ItemAsked& item);
     // The pack just inserted, recorded at `gross_kg`, becomes the load's when `ticket` still
     // names the load on the pan (its row written on `conn`); none when it is no load's pack (the
     // pan reads empty). `gone`: the ticket's load left meanwhile, and the record is to be
@@ -298,6 +340,10 @@ class PanLoad {
     double division_locked() const;
     double division_bound_locked() const;
     void compare_locked(double kg, bool stable);
+    void note_rise_locked(double kg, bool stable);
+    // Of the load on the pan, weighed `net_kg` with the tare `tare_kg`: the refusal when it is no
+    // item of a product whose least weight is `least_kg` (0: none set).
+    std::optional<Refusal> no_item_locked(double least_kg, double tare_kg, double net_kg) const;
     void note_reach_locked(double kg);
     void end_load_locked();
     void publish();
@@ -319,6 +365,8 @@ class PanLoad {
     bool last_stable_ = false;
     std::int64_t grams_gcd_ = 0;            // of every reading in whole grams, for the division
     std::vector<std::int64_t> grams_seen_;  // the first distinct readings, until enough to trust it
+    std::optional<double> stood_kg_;  // where the pan stood before the rise now (Rise::from_kg)
+    std::vector<Rise> rises_;         // the load's largest rises, largest first
     std::optional<KeptPack> pack_;
     std::optional<KeptPack> kept_;  // read at the start, the pack of the first load found
     Likeness likeness_;

@@ -8,9 +8,12 @@ namespace pan {
 // out of its public face.
 class PanRecording {
   public:
-    static common::Result<std::optional<Refusal>> decide(PanLoad& pan, sqlite::Connection& conn,
-                                                         Asked asked, LoadTicket ticket) {
-        return pan.decide_on(conn, asked, ticket);
+    static common::Result<std::optional<Refusal>> decide(
+        PanLoad& pan, sqlite::Connection& conn, Asked asked, LoadTicket ticket,
+        const operational::RecordPackPayload& payload) {
+        return pan.decide_on(
+            conn, asked, ticket,
+            {payload.nomenclature_id, payload.weight_brutto, payload.weight_netto});
     }
     static common::Result<std::optional<PanLoad::Taken>> take(PanLoad& pan,
                                                               sqlite::Connection& conn,
@@ -44,7 +47,7 @@ common::Result<PanRecordOutcome> PanRecording::record(
         [&](sqlite::Connection& conn) -> common::Status {
             // Decided under the connection's mutex, in the transaction that records: a second
             // request for the same load waits here until the first has given the pan its pack.
-            auto refusal = decide(pan, conn, asked, ticket);
+            auto refusal = decide(pan, conn, asked, ticket, payload);
             if (!refusal) return std::unexpected(refusal.error());
             if (*refusal) {
                 refused = std::move(*refusal);

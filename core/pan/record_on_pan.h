@@ -26,8 +26,9 @@ using PanRecordOutcome = std::variant<operational::RecordPackResult, Refusal>;
 // pan's refusal (nothing recorded). `before_write` and `before_commit` are the caller's own
 // check and step inside the same transaction (operational::record_pack). A pack recorded while
 // the pan reads empty is no load's pack and is recorded without touching the pan; one for a
-// ticket whose load has left, before or while it is recorded, is refused (load_gone). A request
-// key that answers an earlier record answers it again, whatever the pan says now. Errors:
+// ticket whose load has left, before or while it is recorded, is refused (load_gone), and one
+// automatic or pressed for what is no item of the payload's product is refused (no_item). A
+// request key that answers an earlier record answers it again, whatever the pan says now. Errors:
 // kNoNetWeight for a net weight of zero or less (nothing recorded, however asked), record_pack's,
 // the pan row's "keep pack of the load on the pan: ..", and the hooks' own.
 common::Result<PanRecordOutcome> record_pack_on_pan(

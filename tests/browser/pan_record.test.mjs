@@ -79,6 +79,8 @@ describe('the pan decides below the pages', () => {
       nowKg: 0.5,
       likely: 'same',
       liftedUnlabelled: [],
+      noItem: false,
+      itemFloorKg: null,
     });
 
     // A press on the load asks first; the operator's "record another" records.
@@ -110,6 +112,8 @@ describe('the pan decides below the pages', () => {
       nowKg: 0.725,
       likely: 'other',
       liftedUnlabelled: [],
+      noItem: false,
+      itemFloorKg: null,
     });
     assert.deepEqual(await command(station, 'desktop_record_pack', record('S-1', 'automatic')), hasPack(kept, 0.725, 'other'));
     assert.deepEqual(await command(station, 'desktop_record_pack', record('S-1', 'press')), hasPack(kept, 0.725, 'other'));

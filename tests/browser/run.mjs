@@ -17,6 +17,7 @@ const LONGEST = [
   'owed_labels.test.mjs',
   'two_pages.test.mjs',
   'pan_page.test.mjs',
+  'pan_drift.test.mjs',
   'window.test.mjs',
   'line_takeovers.test.mjs',
   'pan_screens.test.mjs',

@@ -66,6 +66,11 @@ json::OrderedJson pan_refusal_json(const pan::Refusal& refusal) {
                              ? json::OrderedJson(std::string(pan::found_at_name(*refusal.found_at)))
                              : nullptr;
     }
+    if (refusal.kind == pan::RefusalKind::no_item) {
+        // The words say the net asked for and the least an item of the product weighs.
+        out["netKg"] = refusal.net_kg ? json::OrderedJson(*refusal.net_kg) : nullptr;
+        out["floorKg"] = refusal.floor_kg ? json::OrderedJson(*refusal.floor_kg) : nullptr;
+    }
     return out;
 }
 

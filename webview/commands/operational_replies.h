@@ -34,8 +34,9 @@ json::OrderedJson box_elsewhere_json(const operational::OpenBoxElsewhere& box,
 // {"success":false,"panPack":{"packId","number","grossKg"}}
 json::OrderedJson load_has_pack_json(const pan::PanPack& pack);
 // A pack the pan refused; nothing was recorded. {"success":false,"panRefused":"has-pack" |
-// "before-start" | "not-after-empty" | "no-load" | "load-gone"}; for has-pack also "panPack"
-// (and the same object as "pack"), "nowKg" and "likely" ("same" | "other" | null).
+// "before-start" | "not-after-empty" | "no-load" | "load-gone" | "no-item"}; for has-pack also
+// "panPack" (and the same object as "pack"), "nowKg", "likely" ("same" | "other" | null) and
+// "foundAt"; for no-item "netKg" and "floorKg".
 json::OrderedJson pan_refusal_json(const pan::Refusal& refusal);
 // {"success":<closed>}
 // A box closed with its own packs: {"boxId", "boxNumber", "packs", "limit", "weightNetto",

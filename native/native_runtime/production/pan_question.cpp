@@ -124,10 +124,32 @@ AttentionText lifted_unlabelled_text(const weighing::RootState& root, double kg)
             root.table_text(u"pan_lifted_unlabelled_detail_text")};
 }
 
+namespace {
+
+// Under the floor, or at or over it having crept up.
+bool under_floor(double net_kg, const std::optional<double>& floor_kg) {
+    return floor_kg && net_kg < *floor_kg - 1e-9;
+}
+
+}  // namespace
+
 QString pan_refused_press_text(const weighing::RootState& root, const pan::Refusal& refused) {
     if (refused.kind == pan::RefusalKind::load_gone)
         return root.table_text(u"pan_refused_load_gone_text");
-    return {};
+    if (refused.kind != pan::RefusalKind::no_item) return {};
+    const double net = refused.net_kg.value_or(0);
+    return under_floor(net, refused.floor_kg)
+               ? root.table_text(u"pan_refused_under_floor_text",
+                                 {kg_words(root, net), kg_words(root, refused.floor_kg)})
+               : root.table_text(u"pan_refused_crept_text", {kg_words(root, net)});
+}
+
+void show_no_item_line(weighing::RootState& root, const pan::PanView& pan, double net_kg) {
+    if (under_floor(net_kg, pan.item_floor_kg))
+        root.show_text("auto_print_status", u"auto_print_under_floor_text",
+                       {kg_words(root, pan.item_floor_kg)});
+    else
+        root.show_text("auto_print_status", u"auto_print_crept_text");
 }
 
 void install_pan_question_handlers(NativeRuntime& runtime) {

@@ -129,11 +129,13 @@ struct ReadingAnswer {
         unlatched,  // `text`, unless a latch of this load wrote the line
         new_load,   // another load within the re-arm delay: it has no label yet
         pan,        // the pan's words on the load it keeps from printing by itself
+        no_item,    // what lies there is no item: under the floor, or crept up by itself
     };
     bool prints = false;
     bool fixed = false;
     Line line = Line::keep;
     const char16_t* text = nullptr;
+    double net_kg = 0;  // of no_item
 };
 
 ReadingAnswer reading_answer(NativeRuntime& runtime, double weight, bool stable) {
@@ -160,6 +162,9 @@ ReadingAnswer reading_answer(NativeRuntime& runtime, double weight, bool stable)
     // there at the start, or one that has had its pack, is recorded only by a press.
     const auto pan = pan_view(runtime);
     const bool pan_free = !pan || !pan->loaded || pan->may_record_by_itself();
+    // A pan that crept up by itself, or a net under the product's least weight: no item, and no
+    // pack of it by itself.
+    const bool no_item = pan && pan->loaded && !pan->pack && pan->no_item;
     // A printer whose last answer says it is stopped holds what it is sent, and would let it out
     // onto whatever item lies there once freed: a load is printed into it only by a press. The
     // load waits unlatched; the printer's next answer that it can print offers it again.
@@ -185,7 +190,12 @@ ReadingAnswer reading_answer(NativeRuntime& runtime, double weight, bool stable)
         answer.text = text;
         return answer;
     };
-    if (tare_only && !road && pan_free) return says(Line::text, u"auto_print_tare_only_text");
+    if (tare_only && !road && (pan_free || no_item))
+        return says(Line::text, u"auto_print_tare_only_text");
+    if (no_item && weighed && !road) {
+        answer.net_kg = weight - root.product_tare_kg();
+        return says(Line::no_item);
+    }
     if (!pan_free && would) return says(Line::pan);
     if (stopped && would) return says(Line::unlatched, u"auto_print_printer_stopped_text");
     if (weighed && road) return says(Line::unlatched, u"auto_print_waiting_text");
@@ -211,6 +221,9 @@ void show_reading_answer(NativeRuntime& runtime, const ReadingAnswer& answer) {
             return;
         case Line::pan:
             if (const auto pan = pan_view(runtime)) show_pan_refusal(runtime, *pan);
+            return;
+        case Line::no_item:
+            if (const auto pan = pan_view(runtime)) show_no_item_line(root, *pan, answer.net_kg);
             return;
         case Line::unlatched:
             if (state.printed_latch || state.error_latch) return;
@@ -254,7 +267,18 @@ std::optional<pan::AutoPrintReach> auto_print_reach(const NativeRuntime& runtime
     if (page == kFixedWeightPage) return fixed_weight_reach(runtime);
     if (page != 0 || !weighed_pack_candidate(runtime) || !runtime.services || !runtime.print_state)
         return std::nullopt;
-    return pan::AutoPrintReach{std::max(root.product_tare_kg(), pan::kEmptyKg), {}, {}};
+    // The product's tare and least weight: by them the pan tells an item from a pan that crept.
+    // A fixed-weight product keeps its own tolerance.
+    const auto& product = *runtime.selected_product_record;
+    const double least = product.min_weight_grams;
+    return pan::AutoPrintReach{
+        std::max(root.product_tare_kg(), pan::kEmptyKg),
+        {},
+        {},
+        root.product_tare_kg(),
+        product.is_fixed_weight
+            ? std::nullopt
+            : std::optional(std::isfinite(least) && least > 0 ? least / 1000 : 0.0)};
 }
 
 }  // namespace
@@ -377,8 +401,8 @@ void show_pan_refused(NativeRuntime& runtime, const pan::Refusal& refusal, bool 
         ask_about_pan_pack(runtime, refusal);
     } else if (const QString words = pan_refused_press_text(runtime.root(), refusal);
                !words.isEmpty()) {
-        // Nothing was recorded of what lies there, another item than the press was for: it
-        // prints by itself.
+        // Nothing was recorded of what lies there, no item or another than the press was for:
+        // an item laid on (or lying there) prints by itself.
         state.printed_latch = false;
         show_alert(runtime.root(), words);
     }

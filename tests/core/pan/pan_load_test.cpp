@@ -715,7 +715,7 @@ TEST_F(PanLoadTest, ALoadThatLeftUnlabelledWithinReachIsToldUntilClosed) {
 // and the item that left is told as lifted without a label. The item lying there now is recorded
 // once, by its own record, at its own weight.
 TEST_F(PanLoadTest, ARecordOfALoadThatLeftRecordsNothingAndItsItemIsTold) {
-    const pan::AutoPrintReach reach{0.015, std::nullopt, std::nullopt};
+    const pan::AutoPrintReach reach{0.015, std::nullopt, std::nullopt, 0, 0.0};
     for (const bool while_recorded : {false, true}) {
         SCOPED_TRACE(while_recorded ? "swapped while it was recorded" : "swapped before it came");
         auto pan = open();
@@ -760,6 +760,96 @@ TEST_F(PanLoadTest, ARecordOfALoadThatLeftRecordsNothingAndItsItemIsTold) {
         pan->observe_reading(0.0, true);
         EXPECT_TRUE(pan_rows_become(0));
         sql("DELETE FROM pack;");
+    }
+}
+
+// A pan that creeps up from empty by itself (crumbs in a tray, a wet pan, a scale warming) reads
+// a weight nobody laid on it: with or without a tray on the pan or in the product, whatever the
+// product's least weight, it is no item. Nothing is recorded by itself, a press is refused naming
+// the net and the floor an item reaches, and nothing is told as lifted when the pan empties; the
+// real item laid on next, onto the drift or onto the emptied pan, is recorded by itself.
+TEST_F(PanLoadTest, APanCreepingUpByItselfIsNoItemAndTheNextItemIsRecorded) {
+    sql("INSERT INTO nomenclature (id, name, exp_date, min_weight_grams) VALUES (2, 'Сыр', 3, "
+        "50);");
+    const auto grams = [](std::initializer_list<int> steps) {
+        std::vector<double> out;
+        for (const int g : steps) out.push_back(g / 1000.0);
+        return out;
+    };
+    const auto creep = [](std::vector<double> out, int from, int to, int by) {
+        for (int g = from; g <= to; g += by) out.push_back(g / 1000.0);
+        return out;
+    };
+    struct Shape {
+        const char* name;
+        std::vector<double> readings;  // each settled, after the empty pan
+        double tare;                   // the product's
+        double division;               // the scale's, as its readings tell it
+    };
+    const Shape shapes[] = {
+        {"a gram at a time up to 30 g", creep({}, 1, 30, 1), 0, 0.001},
+        {"steps of 4-5 g up to 30 g", grams({4, 9, 13, 17, 21, 26, 30}), 0, 0.001},
+        {"4 g steps under a product of a 15 g tray", grams({4, 8, 12, 16}), 0.015, 0.002},
+        {"a 15 g tray set down, then a gram at a time", creep(grams({15}), 16, 45, 1), 0.015,
+         0.001},
+        {"a 15 g tray set down for a product without one", creep(grams({15}), 16, 45, 1), 0, 0.001},
+        {"a division at a time on a 10 g scale", grams({10, 20, 30}), 0, 0.01},
+    };
+    struct Product {
+        std::int64_t id;
+        double least;  // its min_weight_grams in kg
+    };
+    for (const auto& shape : shapes) {
+        for (const Product product : {Product{1, 0}, Product{2, 0.05}}) {
+            for (const bool emptied : {false, true}) {
+                SCOPED_TRACE(std::string(shape.name) + ", product " + std::to_string(product.id) +
+                             (emptied ? ", the pan emptied" : ", onto the drift"));
+                auto pan = open();
+                pan->set_auto_print_reach(pan::AutoPrintReach{
+                    std::max(shape.tare, pan::kEmptyKg), {}, {}, shape.tare, product.least});
+                const auto ask = [&](double gross, Asked asked) {
+                    auto p = payload(gross, shape.tare);
+                    p.nomenclature_id = product.id;
+                    return pan::record_pack_on_pan(*pan, *db_, p, std::nullopt, asked,
+                                                   pan->ticket());
+                };
+                pan->observe_reading(0.0, true);
+                for (const double kg : shape.readings) {
+                    pan->observe_reading(kg, true);
+                    if (kg >= pan::kEmptyKg) {
+                        EXPECT_TRUE(pan->view().no_item) << kg;
+                        EXPECT_FALSE(pan->may_record_by_itself()) << kg;
+                    }
+                }
+                const double last = shape.readings.back();
+                const double floor = product.least > 0 ? product.least : 20 * shape.division;
+                EXPECT_NEAR(pan->view().item_floor_kg.value_or(0), floor, 1e-9);
+                for (const auto asked : {Asked::automatic, Asked::press}) {
+                    const auto refused = refusal(ask(last, asked));
+                    ASSERT_TRUE(refused);
+                    EXPECT_EQ(refused->kind, RefusalKind::no_item);
+                    EXPECT_NEAR(refused->net_kg.value_or(-1), last - shape.tare, 1e-9);
+                    EXPECT_NEAR(refused->floor_kg.value_or(-1), floor, 1e-9);
+                }
+                EXPECT_EQ(packs(), 0);
+                double under = last;
+                if (emptied) {
+                    pan->observe_reading(0.0, true);
+                    EXPECT_TRUE(pan->view().lifted.empty());
+                    under = 0;
+                }
+                pan->observe_reading(under + 0.4, false);
+                pan->observe_reading(under + 0.8, true);
+                EXPECT_FALSE(pan->view().no_item);
+                EXPECT_TRUE(pan->may_record_by_itself());
+                pack_of(ask(under + 0.8, Asked::automatic));
+                EXPECT_EQ(packs(), 1);
+                pan->observe_reading(0.0, true);
+                EXPECT_TRUE(pan->view().lifted.empty());
+                EXPECT_TRUE(pan_rows_become(0));
+                sql("DELETE FROM pack;");
+            }
+        }
     }
 }
 
@@ -824,7 +914,7 @@ TEST_F(PanLoadTest, ALeftoverFileGoesAndEachChangeIsToldOnce) {
                   std::to_string(pan->ticket().load) + R"(,"pack":{"packId":)" +
                   std::to_string(id) +
                   R"(,"number":"P1","grossKg":0.5},"foundAt":null,"nowKg":0.501,"likely":"same",)"
-                  R"("liftedUnlabelled":[]})");
+                  R"("liftedUnlabelled":[],"noItem":false,"itemFloorKg":null})");
     EXPECT_EQ(all[all.size() - 3]["mayRecordByItself"], true);
 }
 

@@ -887,7 +887,7 @@ TEST_F(AutoPrintRoad, APressOnALoadThatHasItsPackAsksFirst) {
     EXPECT_NE(root.pan_pack_number(), second);
     reading(0.0);
     EXPECT_EQ(root.pan_pack_number(), QString());
-    reading(0.02);  // put on again without the pan seen empty long: a new load all the same
+    reading(0.12);  // put on again without the pan seen empty long: a new load all the same
     root.set_auto_print_enabled(false);
     runtime.auto_print.enabled = false;
     root.print_pack();

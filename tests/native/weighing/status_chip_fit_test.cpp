@@ -273,7 +273,9 @@ QStringList auto_print_lines(const UiTextTable& table, Language language) {
     const QString number = u"00012345"_qs;
     lines << table.text(u"auto_print_printer_stopped_text", language)
           << table.text(u"auto_print_rearming_text", language)
-          << table.text(u"auto_print_tare_only_text", language);
+          << table.text(u"auto_print_tare_only_text", language)
+          << table.text(u"auto_print_crept_text", language)
+          << table.text(u"auto_print_under_floor_text", language).arg(u"0,050"_qs);
     for (const char16_t* name : {u"auto_print_before_start_text", u"auto_print_scale_return_text",
                                  u"auto_print_new_load_text"})
         lines << table.text(name, language).arg(button);

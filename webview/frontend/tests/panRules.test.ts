@@ -11,7 +11,7 @@ import { NO_LABELS, type StationSnapshot, ZERO_COUNTERS } from '../src/station/s
 
 const t = (key: string, values?: Record<string, string | number>) => translate('ru', key, values);
 
-const pan = (over: Partial<PanLoad> = {}): PanLoad => ({ loaded: true, seenEmpty: true, beforeStart: false, mayRecordByItself: true, ticket: null, pack: null, foundAt: null, nowKg: null, likely: null, ...over });
+const pan = (over: Partial<PanLoad> = {}): PanLoad => ({ loaded: true, seenEmpty: true, beforeStart: false, mayRecordByItself: true, ticket: null, pack: null, foundAt: null, nowKg: null, likely: null, noItem: false, itemFloorKg: null, ...over });
 const packOf = (packId: number, number: string, grossKg: number | null = null) => ({ packId, number, grossKg });
 
 describe('the open dialogs of the page', () => {
@@ -130,6 +130,22 @@ describe('the station pan, as the page reads it', () => {
       ['an empty tray', { grossKg: 0.015, netKg: 0 }, 'no-net', 'Авто-печать: положите товар', 'Вес нетто не больше нуля (пустая тара): упаковки нет. Положите товар — этикетка напечатается сама.'],
       ['the product laid into the tray', { grossKg: 0.5, netKg: 0.485 }, 'print', 'Авто-печать', null],
       ['a fixed weight out of its tolerance', { screenAllows: false }, 'out-of-range', 'Авто-печать: вес вне допуска', null],
+      // A pan that crept up by itself, or a net under the product's least weight: no item.
+      [
+        'a pan that crept up by itself',
+        { grossKg: 0.03, netKg: 0.03, pan: pan({ mayRecordByItself: false, noItem: true, itemFloorKg: 0.02 }) },
+        'no-item',
+        'Авто-печать: положите товар',
+        'Вес нетто 0,030 кг набрался на весах сам, товар на них не клали: упаковки нет. Если весы пусты, обнулите их; иначе положите товар — этикетка напечатается сама.',
+      ],
+      [
+        'a net under the least weight',
+        { grossKg: 0.016, netKg: 0.001, pan: pan({ mayRecordByItself: false, noItem: true, itemFloorKg: 0.05 }) },
+        'no-item',
+        'Авто-печать: положите товар',
+        'Вес нетто 0,001 кг меньше наименьшего веса товара (0,050 кг): это не товар, упаковки нет. Если весы пусты, обнулите их; иначе положите товар — этикетка напечатается сама.',
+      ],
+      ['an empty tray that is no item either', { grossKg: 0.015, netKg: 0, pan: pan({ mayRecordByItself: false, noItem: true, itemFloorKg: 0.02 }) }, 'no-net', 'Авто-печать: положите товар', 'Вес нетто не больше нуля (пустая тара): упаковки нет. Положите товар — этикетка напечатается сама.'],
       ['a load found at the start', { pan: pan({ seenEmpty: false, mayRecordByItself: false, foundAt: 'start' }) }, 'found-start', 'Авто-печать: ждёт оператора', 'Груз лежал на весах при запуске: сам он не печатается, ПЕЧАТЬ ЭТИКЕТКИ запишет его.'],
       ['a load there before the start, told by an older station', { pan: pan({ seenEmpty: false, beforeStart: true, mayRecordByItself: false }) }, 'found-start', 'Авто-печать: ждёт оператора', 'Груз лежал на весах при запуске: сам он не печатается, ПЕЧАТЬ ЭТИКЕТКИ запишет его.'],
       ['a load found when the scale came back', { pan: pan({ seenEmpty: false, beforeStart: true, mayRecordByItself: false, foundAt: 'scale-return' }) }, 'found-scale-return', 'Авто-печать: ждёт оператора', 'Груз лежал на весах, когда весы снова подключились: сам он не печатается, ПЕЧАТЬ ЭТИКЕТКИ запишет его.'],
@@ -169,7 +185,7 @@ describe('the station pan, as the page reads it', () => {
     ];
     for (const [name, over, kind, badge, line] of cases) {
       const reason = loadReason({ ...base, ...over });
-      const text = reasonLine(reason, t('ws.print'));
+      const text = reasonLine(reason, t('ws.print'), t('ws.pan.decimal'));
       expect([reason.kind, t(reasonBadge(reason).key), text ? t(text.key, text.values) : null], name).toEqual([kind, badge, line]);
     }
     // "Printed" stands only beside the item the station knows to be the labelled one, never
@@ -255,9 +271,24 @@ describe('a pack of the load on the pan', () => {
       { name: 'automatic, not after empty', request: 'automatic', reply: { success: false, panRefused: 'not-after-empty' }, asks: null, alert: null },
       { name: 'press, has pack', request: 'press', reply: hasPack, asks: { reason: 'has-pack', pack: packOf(11, '011'), nowKg: null, likely: null, foundAt: null }, alert: null },
       { name: 'confirmed press, nothing on the pan', request: 'confirmed', reply: { success: false, panRefused: 'no-load' }, asks: null, alert: 'Вес брутто должен быть больше нуля' },
-      // A record of a load that left the pan: refused in words that say what to do.
+      // A record of a load that left the pan, and one of no item: refused in words that say what to do.
       { name: 'automatic, its load gone', request: 'automatic', reply: { success: false, panRefused: 'load-gone' }, asks: null, alert: null },
       { name: 'press, its load gone', request: 'press', reply: { success: false, panRefused: 'load-gone' }, asks: null, alert: 'Ничего не записано: пока шла запись, товар на весах сменили или сняли. Нажмите печать ещё раз для товара, который лежит на весах сейчас.' },
+      { name: 'automatic, no item', request: 'automatic', reply: { success: false, panRefused: 'no-item', netKg: 0.001, floorKg: 0.05 }, asks: null, alert: null },
+      {
+        name: 'press, under the least weight',
+        request: 'press',
+        reply: { success: false, panRefused: 'no-item', netKg: 0.001, floorKg: 0.05 },
+        asks: null,
+        alert: 'Ничего не записано: вес нетто 0,001 кг меньше наименьшего веса товара (0,050 кг). Если весы пусты, обнулите их; иначе положите товар.',
+      },
+      {
+        name: 'press, crept up by itself',
+        request: 'press',
+        reply: { success: false, panRefused: 'no-item', netKg: 0.03, floorKg: 0.02 },
+        asks: null,
+        alert: 'Ничего не записано: вес нетто 0,030 кг набрался на весах сам, товар на них не клали. Если весы пусты, обнулите их; иначе положите товар.',
+      },
     ];
     for (const c of cases) {
       const { s, shown, calls } = screen(c.reply);

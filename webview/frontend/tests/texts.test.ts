@@ -74,8 +74,10 @@ describe('text table', () => {
     // on the list of owed labels (a pack's, a box's, the question before a copy) and one it let
     // out since; a label owed where its role had no printer set; a working screen with no scale
     // where its settings file cannot be used; the way out of another product's open box whose
-    // product has no box label template; a press whose load left the pan while it was recorded.
-    expect(ruKeys).toHaveLength(645);
+    // product has no box label template; a load that is no item (its net under the product's
+    // least weight, or gathered by the pan itself: the line and a press's refusal of each) and a
+    // press whose load left the pan while it was recorded.
+    expect(ruKeys).toHaveLength(649);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

@@ -35,6 +35,8 @@ export type LoadReasonKind =
   | 'not-after-empty'
   /** A net weight of zero or less (an empty tray): no pack. */
   | 'no-net'
+  /** No item: a net under the least an item weighs, or a pan that crept up by itself. */
+  | 'no-item'
   /** The screen's own rule keeps it (a fixed weight out of its tolerance). */
   | 'out-of-range'
   /** The screen was shown only a moment ago. */
@@ -62,6 +64,9 @@ export interface LoadReason {
   knows?: PanKnows;
   /** With "has-pack": it lay there at the start or when the scale came back. */
   foundAt?: PanLoad['foundAt'];
+  /** With "no-item": the net shown and the least an item weighs, kg. */
+  netKg?: number;
+  floorKg?: number;
 }
 
 /** What the screen holds when the reason is asked: one reading, the pan's answer and the screen's state. */
@@ -99,6 +104,7 @@ export interface LoadFacts {
 export function loadReason(f: LoadFacts): LoadReason {
   const loaded = f.active && f.connected && f.weighed && f.grossKg > PRINT_THRESHOLD_KG && f.pan !== null && f.pan.loaded;
   const kind = reasonKind(f, loaded);
+  if (kind === 'no-item') return { kind, loaded, netKg: f.netKg ?? 0, floorKg: f.pan?.itemFloorKg ?? 0 };
   if (kind !== 'has-pack') return { kind, loaded };
   const pan = f.pan!;
   return { kind, loaded, pack: pan.pack!, knows: panKnows(pan), foundAt: pan.foundAt ?? (pan.beforeStart ? 'start' : null) };
@@ -118,6 +124,7 @@ function reasonKind(f: LoadFacts, loaded: boolean): LoadReasonKind {
   if (isStoppedStatus(f.printerStatus)) return 'printer-stopped';
   if (!loaded) return 'empty';
   const pan = f.pan!;
+  if (pan.noItem && !pan.beforeStart && pan.seenEmpty) return f.netKg !== null && f.netKg <= 0 ? 'no-net' : 'no-item';
   if (!pan.mayRecordByItself) {
     if (pan.foundAt === 'scale-return') return 'found-scale-return';
     if (pan.foundAt === 'start' || pan.beforeStart) return 'found-start';
@@ -146,6 +153,7 @@ const BADGES: Partial<Record<LoadReasonKind, string>> = {
   'no-printer': 'ws.autoPrint.noPrinter',
   'printer-stopped': 'ws.autoPrint.printer',
   'no-net': 'ws.autoPrint.noNet',
+  'no-item': 'ws.autoPrint.noNet',
   'out-of-range': 'ws.autoPrint.outOfRange',
 };
 
@@ -161,7 +169,7 @@ export function reasonBadge(reason: LoadReason): { key: string; tone: BadgeTone 
 }
 
 /** The line under the weight for a load that waits, with its values; null where nothing needs saying. */
-export function reasonLine(reason: LoadReason, button: string): { key: string; values?: Record<string, string> } | null {
+export function reasonLine(reason: LoadReason, button: string, decimal = '.'): { key: string; values?: Record<string, string> } | null {
   if (!reason.loaded) return null;
   switch (reason.kind) {
     case 'has-pack': {
@@ -177,6 +185,8 @@ export function reasonLine(reason: LoadReason, button: string): { key: string; v
       return { key: 'ws.pan.notAfterEmpty', values: { button } };
     case 'no-net':
       return { key: 'ws.pan.noNet' };
+    case 'no-item':
+      return noItemWords(reason.netKg ?? 0, reason.floorKg ?? 0, 'line', decimal);
     case 'printer-stopped':
       return { key: 'ws.pan.waitsPrinter' };
     case 'no-product':
@@ -184,4 +194,16 @@ export function reasonLine(reason: LoadReason, button: string): { key: string; v
     default:
       return null;
   }
+}
+
+/**
+ * The words on what is no item: a net under the least an item weighs, or one the pan gathered by
+ * itself with no item laid on; as the line beside the load, or as a press's refusal.
+ */
+export function noItemWords(netKg: number, floorKg: number, as: 'line' | 'press', decimal = '.'): { key: string; values: Record<string, string> } {
+  const kg = (value: number) => value.toFixed(3).replace('.', decimal);
+  const values = { net: kg(netKg), floor: kg(floorKg) };
+  const under = netKg < floorKg - 1e-9;
+  if (as === 'line') return { key: under ? 'ws.pan.underFloor' : 'ws.pan.crept', values };
+  return { key: under ? 'ws.pan.underFloorPress' : 'ws.pan.creptPress', values };
 }

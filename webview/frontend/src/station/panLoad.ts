@@ -35,6 +35,13 @@ export interface PanReach {
   overKg: number;
   minKg: number | null;
   maxKg: number | null;
+  /**
+   * A screen that weighs its product: the product's tare and least net weight (0 where none is
+   * set), by which the station tells an item from a pan that crept up by itself; null on a
+   * screen that keeps its own window (a fixed weight's tolerance).
+   */
+  tareKg: number;
+  leastNetKg: number | null;
 }
 
 export interface PanLoad {
@@ -49,6 +56,12 @@ export interface PanLoad {
   /** The pan's last reading, gross kg; null before any reading or while the scale is gone. */
   nowKg: number | null;
   likely: PanLikely | null;
+  /**
+   * What lies there is no item by the working screen's product: its net is under the least an
+   * item weighs (`itemFloorKg`), or it crept up by itself with no item laid on.
+   */
+  noItem: boolean;
+  itemFloorKg: number | null;
 }
 
 /** How a pack of the load on the pan is asked for: by itself, by a press, or by a press the operator confirmed. */
@@ -56,9 +69,10 @@ export type PanRequest = 'automatic' | 'press' | 'confirmed';
 
 /**
  * Why the station recorded no pack of the load it was asked for; "load-gone": the load the page
- * decided on had left the pan (another item lies there, or none).
+ * decided on had left the pan (another item lies there, or none), "no-item": what lies there is
+ * no item (under the least an item weighs, or crept up by itself).
  */
-export type PanRefusalReason = 'has-pack' | 'before-start' | 'not-after-empty' | 'no-load' | 'load-gone';
+export type PanRefusalReason = 'has-pack' | 'before-start' | 'not-after-empty' | 'no-load' | 'load-gone' | 'no-item';
 
 export interface PanRefusal {
   reason: PanRefusalReason;
@@ -69,9 +83,12 @@ export interface PanRefusal {
   likely?: PanLikely | null;
   /** Where the load was found, with "before-start". */
   foundAt?: PanFoundAt | null;
+  /** With "no-item": the net asked for and the least an item weighs, kg. */
+  netKg?: number | null;
+  floorKg?: number | null;
 }
 
-const REASONS: ReadonlySet<string> = new Set(['has-pack', 'before-start', 'not-after-empty', 'no-load', 'load-gone']);
+const REASONS: ReadonlySet<string> = new Set(['has-pack', 'before-start', 'not-after-empty', 'no-load', 'load-gone', 'no-item']);
 
 // Either side of the pan may land first: a key the station does not send yet reads as null.
 const kgOf = (value: unknown): number | null => (typeof value === 'number' && Number.isFinite(value) ? value : null);
@@ -96,6 +113,8 @@ export function parsePanLoad(value: unknown): PanLoad | null {
     foundAt: foundAtOf(value.foundAt),
     nowKg: kgOf(value.nowKg),
     likely: likelyOf(value.likely),
+    noItem: value.noItem === true,
+    itemFloorKg: kgOf(value.itemFloorKg),
   };
 }
 
@@ -114,6 +133,7 @@ export function panRefusalOf(answer: unknown): PanRefusal | null {
   if (!isObject(answer) || answer.success === true) return null;
   const pack = panPack(answer.panPack) ?? panPack(answer.pack);
   const known = { nowKg: kgOf(answer.nowKg), likely: likelyOf(answer.likely), foundAt: foundAtOf(answer.foundAt) };
+  if (answer.panRefused === 'no-item') return { reason: 'no-item', pack, ...known, netKg: kgOf(answer.netKg), floorKg: kgOf(answer.floorKg) };
   if (typeof answer.panRefused === 'string' && REASONS.has(answer.panRefused)) return { reason: answer.panRefused as PanRefusalReason, pack, ...known };
   // A refusal naming only the pack is one of a load that has it.
   return pack ? { reason: 'has-pack', pack, ...known } : null;

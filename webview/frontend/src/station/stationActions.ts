@@ -6,6 +6,7 @@ import { printPalletSheet } from './palletSheet';
 import { nextBoxNumber, nextPackNumber } from './labelData';
 import { type BoxElsewhere, BoxElsewhereRefused, type LabelPrintOutcome, type PackPrintResult, PanRefused, ProductChanged, recordAndPrintPack, repeatPackLabel } from './packPrint';
 import { isNumberTaken, type PanRefusal, type PanRequest } from './panLoad';
+import { noItemWords } from './loadReason';
 import { type LastLabel, NO_LABELS, type StationProduct, type StationSnapshot } from './stationTypes';
 import { loadProductLabels } from './productLabels';
 import { isObject } from '../shared/json';
@@ -190,6 +191,10 @@ function notRecorded(s: Station, error: unknown, options: PackOptions, request: 
     if (reason === 'has-pack' && pack) options.onHasPack?.(error.refusal);
     else if (reason === 'no-load') s.setAlert(s.t('ws.grossNotPositive'));
     else if (reason === 'load-gone') s.setAlert(s.t('ws.pan.loadGone'));
+    else if (reason === 'no-item') {
+      const words = noItemWords(error.refusal.netKg ?? 0, error.refusal.floorKg ?? 0, 'press', s.t('ws.pan.decimal'));
+      s.setAlert(s.t(words.key, words.values));
+    }
     return;
   }
   // Another page took the number: nothing is retried by itself, the press records the load with

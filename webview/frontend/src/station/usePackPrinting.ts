@@ -48,7 +48,8 @@ export interface PanQuestion {
 
 /**
  * The window of gross weights within which the screen prints a settled load by itself (a fixed
- * weight's tolerance), `{}` for none; null where the screen prints nothing by itself.
+ * weight's tolerance), `{}` for none (a screen that weighs its product: the station tells an item
+ * by the product's least weight); null where the screen prints nothing by itself.
  */
 export type ReachWindow = { minKg?: number | null; maxKg?: number | null } | null;
 
@@ -64,7 +65,18 @@ export function panReach(s: Station, window: ReachWindow): PanReach | null | und
   if (!s.productDataReady) return undefined;
   const snapshot = s.snapshot();
   if (!snapshot || !s.labels.packDoc || !s.packPrinter || isStoppedStatus(s.printerStatus)) return null;
-  return { overKg: Math.max(packTareGrams(snapshot) / 1000, PRINT_THRESHOLD_KG), minKg: window.minKg ?? null, maxKg: window.maxKg ?? null };
+  const tareKg = packTareGrams(snapshot) / 1000;
+  // A fixed weight keeps its own window; a weighed product's least weight tells an item.
+  const fixed = snapshot.product.is_fixed_weight === true || Number(snapshot.product.is_fixed_weight) === 1;
+  const weighs = !('minKg' in window) && !('maxKg' in window) && !fixed;
+  const least = Number(snapshot.product.min_weight_grams ?? 0);
+  return {
+    overKg: Math.max(tareKg, PRINT_THRESHOLD_KG),
+    minKg: window.minKg ?? null,
+    maxKg: window.maxKg ?? null,
+    tareKg,
+    leastNetKg: weighs ? (Number.isFinite(least) && least > 0 ? least / 1000 : 0) : null,
+  };
 }
 
 export function usePackPrinting(s: Station, printPack: PrintPack, autoAllowed: boolean, reachWindow: ReachWindow = {}) {

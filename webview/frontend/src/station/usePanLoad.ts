@@ -29,6 +29,9 @@ function samePan(a: PanLoad | null, b: PanLoad): boolean {
     a.pack?.grossKg === b.pack?.grossKg &&
     a.foundAt === b.foundAt &&
     a.likely === b.likely &&
+    // A load that became an item (one laid onto a pan that crept) is a new answer to try.
+    a.noItem === b.noItem &&
+    a.itemFloorKg === b.itemFloorKg &&
     // The reading alone moving (a drift, a tray filled) is the same answer: the automatic print
     // tries each answer once, and a new reading is no new answer.
     (a.nowKg === null) === (b.nowKg === null)

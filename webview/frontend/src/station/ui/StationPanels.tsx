@@ -127,7 +127,7 @@ function LiftedUnlabelledNotice({ s, reason }: { s: Station; reason: LoadReason 
  */
 function PanNote({ s, automatic, reason }: { s: Station; automatic: boolean; reason: LoadReason | null }) {
   const notice = s.panNotice && s.panNotice.pan === s.pan && s.pan?.loaded ? s.panNotice : null;
-  const line = reason && (automatic || reason.kind === 'has-pack') ? reasonLine(reason, s.t('ws.print')) : null;
+  const line = reason && (automatic || reason.kind === 'has-pack') ? reasonLine(reason, s.t('ws.print'), s.t('ws.pan.decimal')) : null;
   const text = notice ? { key: notice.key, values: notice.values } : line;
   if (!text) return null;
   return (
