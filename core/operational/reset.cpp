@@ -16,8 +16,10 @@ namespace {
 // Children before parents, so the order also holds with foreign keys on. The answers kept for
 // repeated pack requests and the dismissed label reminders name packs by id: they go with the
 // packs, or a later pack under the same id would inherit them; so do the refusals of a label,
-// the labels owed for packs and boxes, and the pack of the load on the pan.
+// the labels owed for packs and boxes, and the pack of the load on the pan. The items the pan saw
+// leave unlabelled go with the records they were not recorded in.
 constexpr std::string_view kTables[] = {"pan_load",
+                                        "pan_lifts",
                                         "native_box_label_sources",
                                         "pack_requests",
                                         "pack_label_dismissals",
@@ -40,7 +42,8 @@ constexpr std::string_view kTables[] = {"pan_load",
 constexpr std::string_view kSnapshotSchema = "reset_snapshot";
 
 // Tables a copy taken by an older program lacks: put back, they are emptied.
-constexpr std::string_view kLaterTables[] = {"pack_label_refusals", "pan_load", "due_labels"};
+constexpr std::string_view kLaterTables[] = {"pack_label_refusals", "pan_load", "due_labels",
+                                             "pan_lifts"};
 
 bool later_table(std::string_view table) {
     return std::find(std::begin(kLaterTables), std::end(kLaterTables), table) !=

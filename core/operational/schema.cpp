@@ -200,6 +200,12 @@ CREATE TABLE IF NOT EXISTS pan_load (
     number TEXT NOT NULL,
     gross_kg REAL NOT NULL
 );
+-- Items the pan saw leave unlabelled, until a front end's operator closed the notice or the item
+-- came back and got its pack.
+CREATE TABLE IF NOT EXISTS pan_lifts (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    kg REAL NOT NULL
+);
 CREATE TABLE IF NOT EXISTS print_errors (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     event_uid TEXT NOT NULL,

@@ -35,6 +35,36 @@ constexpr std::string_view kLiveRow =
     "SELECT pan_load.pack_id, pan_load.number, pan_load.gross_kg FROM pan_load JOIN pack ON "
     "pack.id = pan_load.pack_id AND pack.number = pan_load.number AND pack.status != 'Deleted'";
 
+// The items the pan saw leave unlabelled that no front end closed, oldest first, and the id the
+// next one takes: above every one the records ever had, so no closed notice's id comes back.
+struct KeptLifts {
+    std::vector<UnlabelledLift> lifts;
+    std::uint64_t next = 1;
+};
+
+common::Result<KeptLifts> read_lifts(sqlite::Connection& conn) {
+    KeptLifts out;
+    {
+        auto stmt = conn.prepare("SELECT seq FROM sqlite_sequence WHERE name = 'pan_lifts'");
+        if (!stmt) return common::fail("read items lifted from the pan", stmt.error());
+        auto row = stmt->step();
+        if (!row) return common::fail("read items lifted from the pan", row.error());
+        if (*row && stmt->column_int64(0) > 0)
+            out.next = static_cast<std::uint64_t>(stmt->column_int64(0)) + 1;
+    }
+    auto stmt = conn.prepare("SELECT id, kg FROM pan_lifts ORDER BY id");
+    if (!stmt) return common::fail("read items lifted from the pan", stmt.error());
+    for (;;) {
+        auto row = stmt->step();
+        if (!row) return common::fail("read items lifted from the pan", row.error());
+        if (!*row) return out;
+        const auto id = stmt->column_int64(0);
+        if (id <= 0) continue;
+        out.lifts.push_back({static_cast<std::uint64_t>(id), stmt->column_double(1)});
+        out.next = std::max(out.next, static_cast<std::uint64_t>(id) + 1);
+    }
+}
+
 // What a product asks of an item: none for a fixed-weight product (its tolerance decides), else
 // its least net weight in kg (0 where none is set).
 common::Result<std::optional<double>> least_weight_of(sqlite::Connection& conn,
@@ -191,6 +221,7 @@ common::Status PanLoad::attach(std::shared_ptr<const operational::SharedDatabase
     std::error_code ignored;
     std::filesystem::remove(data_dir / kLeftoverFile, ignored);
     std::optional<KeptPack> kept;
+    KeptLifts lifts;
     {
         auto lock = db->lock();
         if (!lock) return std::unexpected(lock.error());
@@ -203,11 +234,15 @@ common::Status PanLoad::attach(std::shared_ptr<const operational::SharedDatabase
             kept = KeptPack{{stmt->column_int64(0), stmt->column_text(1), stmt->column_double(2)}};
         else if (auto s = conn.exec("DELETE FROM pan_load;"); !s)
             return common::fail("read pack of the load on the pan", s.error());
+        auto read = read_lifts(conn);
+        if (!read) return std::unexpected(read.error());
+        lifts = std::move(*read);
     }
     {
         std::lock_guard lock(mutex_);
         db_ = db;
         kept_ = std::move(kept);
+        take_lifts_locked(std::move(lifts.lifts), lifts.next);
     }
     writer_ = std::jthread([this](std::stop_token stop) { write_rows(std::move(stop)); });
     publish();
@@ -277,11 +312,33 @@ void PanLoad::next_ticket_locked() {
 
 void PanLoad::end_load_locked() {
     // Settled where the automatic print would have labelled it, and gone with no pack: told
-    // until a front end has shown it.
+    // until a front end has shown and closed it, or the item comes back and gets its pack.
     const auto reached = std::exchange(reached_kg_, std::nullopt);
     if (!reached || labelled_ || pack_) return;
-    lifted_.push_back({ticket_, *reached});
-    if (lifted_.size() > kLiftsKept) lifted_.pop_front();
+    const UnlabelledLift lift{next_lift_++, *reached};
+    lifted_.push_back(lift);
+    queue_locked({RowChange::Kind::add_lift, 0, 0, lift});
+    if (lifted_.size() > kLiftsKept) {
+        queue_locked({RowChange::Kind::drop_lift, 0, 0, lifted_.front()});
+        lifted_.pop_front();
+    }
+}
+
+void PanLoad::take_lifts_locked(std::vector<UnlabelledLift> lifts, std::uint64_t next) {
+    lifted_.assign(lifts.begin(), lifts.end());
+    next_lift_ = std::max(next_lift_, next);
+}
+
+std::optional<UnlabelledLift> PanLoad::lift_of_weight_locked(double kg) const {
+    // The item put back reads as it settled before, to a division. Another item of nearly its
+    // weight (a fixed weight's next pack) is not it: the notice stays rather than go unseen.
+    const double near = division_locked();
+    std::optional<UnlabelledLift> best;
+    for (const auto& lift : lifted_)
+        if (within(kg, lift.kg, near) &&
+            (!best || std::abs(kg - lift.kg) < std::abs(kg - best->kg)))
+            best = lift;
+    return best;
 }
 
 void PanLoad::note_reach_locked(double kg) {
@@ -489,6 +546,11 @@ void PanLoad::forget() {
         likeness_ = {};
         queue_locked({RowChange::Kind::drop_all});
     } else {
+        // The items lifted unlabelled are those the records now keep: a lift told of records
+        // swapped out goes with them, and comes back with them.
+        auto lifts = read_lifts(held->connection());
+        if (!lifts && events_)
+            events_->log("pan", "WARN", "pan lifts not read: " + lifts.error().text);
         // Judged against the records as they are now, under their lock, so no record is half
         // way meanwhile: a pack recorded since the switch, in the records it made, stays the
         // load's with its row; anything else the pan knew (and any row the swap brought back)
@@ -512,6 +574,7 @@ void PanLoad::forget() {
             }
         }
         std::lock_guard lock(mutex_);
+        if (lifts) take_lifts_locked(std::move(lifts->lifts), lifts->next);
         const bool same = shown && ((pack_ && pack_->pack.pack_id == *shown) ||
                                     (!pack_ && kept_ && kept_->pack.pack_id == *shown));
         if (!(live && same)) {
@@ -541,7 +604,10 @@ void PanLoad::set_auto_print_reach(std::optional<AutoPrintReach> reach) {
 void PanLoad::dismiss_lift(std::uint64_t id) {
     {
         std::lock_guard lock(mutex_);
-        std::erase_if(lifted_, [id](const UnlabelledLift& lift) { return lift.id == id; });
+        const auto lift = std::ranges::find(lifted_, id, &UnlabelledLift::id);
+        if (lift == lifted_.end()) return;
+        queue_locked({RowChange::Kind::drop_lift, 0, 0, *lift});
+        lifted_.erase(lift);
     }
     publish();
 }
@@ -643,16 +709,31 @@ common::Result<std::optional<PanLoad::Taken>> PanLoad::take_on(sqlite::Connectio
         // Recorded on a settled reading, the item lies there as it was weighed; on a moving
         // one, it is the load's pack all the same, and the next settled reading is compared.
         likeness_ = last_stable_ && last_kg_ ? Likeness{Likely::same, *last_kg_} : Likeness{};
+        // An item told as lifted without a label, put back: its notice goes with this pack.
+        if (kept.gross_kg) taken.lift = lift_of_weight_locked(*kept.gross_kg);
+        if (taken.lift) std::erase(lifted_, *taken.lift);
     }
-    auto stmt = conn.prepare_cached(
-        "INSERT OR REPLACE INTO pan_load (id, pack_id, number, gross_kg) VALUES (1, ?1, ?2, ?3)");
-    if (!stmt) {
-        end_take(taken, false);
-        return common::fail("keep pack of the load on the pan", stmt.error());
-    }
-    if (auto s = (*stmt)->execute({kept.pack_id, kept.number, kept.gross_kg.value_or(0)}); !s) {
+    const auto write = [&conn](std::string_view sql,
+                               std::initializer_list<sqlite::Value> values) -> common::Status {
+        auto stmt = conn.prepare_cached(sql);
+        if (!stmt) return std::unexpected(stmt.error());
+        if (auto s = (*stmt)->execute(values); !s) return std::unexpected(s.error());
+        return common::ok();
+    };
+    if (auto s = write("INSERT OR REPLACE INTO pan_load (id, pack_id, number, gross_kg) VALUES (1, "
+                       "?1, ?2, ?3)",
+                       {kept.pack_id, kept.number, kept.gross_kg.value_or(0)});
+        !s) {
         end_take(taken, false);
         return common::fail("keep pack of the load on the pan", s.error());
+    }
+    if (taken.lift) {
+        if (auto s = write("DELETE FROM pan_lifts WHERE id = ?1",
+                           {static_cast<std::int64_t>(taken.lift->id)});
+            !s) {
+            end_take(taken, false);
+            return common::fail("keep pack of the load on the pan", s.error());
+        }
     }
     return std::optional<Taken>{std::move(taken)};
 }
@@ -660,6 +741,15 @@ common::Result<std::optional<PanLoad::Taken>> PanLoad::take_on(sqlite::Connectio
 void PanLoad::end_take(const Taken& taken, bool committed) {
     {
         std::lock_guard lock(mutex_);
+        if (!committed && taken.lift) {
+            // Still told, in its place; its row is back with the rollback, or written again
+            // should its first write have passed it over meanwhile.
+            lifted_.insert(
+                std::ranges::find_if(
+                    lifted_, [&](const UnlabelledLift& lift) { return lift.id > taken.lift->id; }),
+                *taken.lift);
+            queue_locked({RowChange::Kind::add_lift, 0, 0, *taken.lift});
+        }
         // Rolled back, the row is as it was before this take.
         if (!committed && row_order_ == taken.row_order) row_order_ = taken.row_order_before;
         // Another load came meanwhile: the pack is no longer the pan's either way.
@@ -701,11 +791,17 @@ void PanLoad::write_rows(std::stop_token stop) {
         if (!db) continue;
         auto lock = db->lock();
         if (!lock) continue;
+        const bool of_lifts =
+            change.kind == RowChange::Kind::add_lift || change.kind == RowChange::Kind::drop_lift;
         {
             // Under the records' lock no record is half way: a row written by a record after
-            // this change was made is that record's, and stays.
+            // this change was made is that record's, and stays; a lift withdrawn by a pack
+            // meanwhile is not written.
             std::lock_guard pan_lock(mutex_);
-            if (row_order_ > change.order) continue;
+            if (!of_lifts && row_order_ > change.order) continue;
+            if (change.kind == RowChange::Kind::add_lift &&
+                std::ranges::find(lifted_, change.lift) == lifted_.end())
+                continue;
         }
         sqlite::Connection& conn = lock->connection();
         const auto run = [&conn](std::string_view sql,
@@ -722,6 +818,14 @@ void PanLoad::write_rows(std::stop_token stop) {
                 break;
             case RowChange::Kind::drop_all:
                 done = conn.exec("DELETE FROM pan_load;");
+                break;
+            case RowChange::Kind::add_lift:
+                done = run("INSERT OR REPLACE INTO pan_lifts (id, kg) VALUES (?1, ?2)",
+                           {static_cast<std::int64_t>(change.lift.id), change.lift.kg});
+                break;
+            case RowChange::Kind::drop_lift:
+                done = run("DELETE FROM pan_lifts WHERE id = ?1",
+                           {static_cast<std::int64_t>(change.lift.id)});
                 break;
         }
         // The row only matters at the next start, where an empty pan drops it.

@@ -17,9 +17,11 @@
 //
 // A load that settled where the automatic print could have labelled it (`AutoPrintReach`, set
 // by the front end that works the station and kept while it is away) and left the pan with no
-// pack is kept as an `UnlabelledLift` until a front end has shown and closed it: no item leaves
-// the pan unlabelled unseen, whether it was lifted during a take-over, a reload, before the
-// automatic print was armed again or while no page listened. Nothing is recorded for it.
+// pack is kept as an `UnlabelledLift` until a front end has shown and closed it, or until a load
+// of its weight gets its pack (the item put back): no item leaves the pan unlabelled unseen,
+// whether it was lifted during a take-over, a reload, before the automatic print was armed again
+// or while no page listened. Nothing is recorded for it. The lifts are kept in table pan_lifts,
+// so a start tells those no front end closed before the stop.
 //
 // A record names its load by the ticket of the pan's answer it was decided on: a record whose
 // load has left the pan (the item lifted or swapped while the record was on its way, or a page
@@ -113,7 +115,7 @@ struct AutoPrintReach {
 
 // A load that settled within the automatic print's reach and left the pan with no pack.
 struct UnlabelledLift {
-    std::uint64_t id = 0;  // the load's ticket
+    std::uint64_t id = 0;  // its own, kept across starts
     double kg = 0;         // its last settled gross within reach
 
     bool operator==(const UnlabelledLift&) const = default;
@@ -222,9 +224,9 @@ class PanLoad {
     PanLoad& operator=(const PanLoad&) = delete;
 
     // Reads the kept pack from the records (only a live pack of table pack: a deleted one, one
-    // a reset removed, an id no pack has is no pack of the pan, and its row goes), removes a
-    // leftover pan-load.json of `data_dir` and starts the writer that clears the row when the
-    // pan empties. Errors: the database's.
+    // a reset removed, an id no pack has is no pack of the pan, and its row goes) and the lifts
+    // no front end closed, removes a leftover pan-load.json of `data_dir` and starts the writer
+    // that clears the row when the pan empties and keeps the lifts. Errors: the database's.
     common::Status attach(std::shared_ptr<const operational::SharedDatabase> db,
                           const std::filesystem::path& data_dir);
 
@@ -239,7 +241,8 @@ class PanLoad {
     // a connected scale leaves the pan unwatched, so its next load counts as there before.
     void observe_scale_status(std::string_view status);
     // The records were emptied or swapped (a reset, a demonstration's entry or exit): the load
-    // has no pack of them. The scale was not touched: the pan it watched empty stays watched.
+    // has no pack of them, and the lifts are those the records keep now. The scale was not
+    // touched: the pan it watched empty stays watched.
     void forget();
     // Pack `pack_id` was deleted: it is no pack of the load any more.
     void forget_pack(std::int64_t pack_id);
@@ -276,11 +279,12 @@ class PanLoad {
         PanPack pack;
         bool committed = true;  // false while its record transaction is still open
     };
-    // What the writer thread does with the row of table pan_load.
+    // What the writer thread does with the row of table pan_load, or with table pan_lifts.
     struct RowChange {
-        enum class Kind { drop_pack, drop_all } kind;
+        enum class Kind { drop_pack, drop_all, add_lift, drop_lift } kind;
         std::int64_t pack_id = 0;
         std::uint64_t order = 0;  // of the change among the row's writes
+        UnlabelledLift lift;      // of add_lift and drop_lift
     };
     // One rise of the load between two settled readings: from where the pan stood (lowered by
     // any reading under it meanwhile) to where it settled.
@@ -310,6 +314,7 @@ class PanLoad {
         bool labelled_before = false;
         std::optional<KeptPack> pack_before;
         Likeness likeness_before;
+        std::optional<UnlabelledLift> lift;  // of the item put back, withdrawn by its pack
         std::uint64_t row_order_before = 0;
         std::uint64_t row_order = 0;  // of this take's write
         std::optional<FoundAt> found_at_before;
@@ -322,9 +327,9 @@ class PanLoad {
     common::Result<std::optional<Refusal>> decide_on(sqlite::Connection& conn, Asked asked,
                                                      LoadTicket ticket, const ItemAsked& item);
     // The pack just inserted, recorded at `gross_kg`, becomes the load's when `ticket` still
-    // names the load on the pan (its row written on `conn`); none when it is no load's pack (the
-    // pan reads empty). `gone`: the ticket's load left meanwhile, and the record is to be
-    // refused.
+    // names the load on the pan (its row written on `conn`, and the lift of the item put back
+    // withdrawn); none when it is no load's pack (the pan reads empty). `gone`: the ticket's load
+    // left meanwhile, and the record is to be refused.
     common::Result<std::optional<Taken>> take_on(sqlite::Connection& conn, LoadTicket ticket,
                                                  const PanPack& pack, bool& gone);
     // After the transaction: its pack stays the load's, or what it replaced comes back.
@@ -344,8 +349,10 @@ class PanLoad {
     // Of the load on the pan, weighed `net_kg` with the tare `tare_kg`: the refusal when it is no
     // item of a product whose least weight is `least_kg` (0: none set).
     std::optional<Refusal> no_item_locked(double least_kg, double tare_kg, double net_kg) const;
+    std::optional<UnlabelledLift> lift_of_weight_locked(double kg) const;
     void note_reach_locked(double kg);
     void end_load_locked();
+    void take_lifts_locked(std::vector<UnlabelledLift> lifts, std::uint64_t next);
     void publish();
     void write_rows(std::stop_token stop);
 
@@ -373,6 +380,7 @@ class PanLoad {
     std::optional<AutoPrintReach> reach_;
     std::optional<double> reached_kg_;  // the load's last settled gross within reach, no pack
     std::deque<UnlabelledLift> lifted_;
+    std::uint64_t next_lift_ = 1;  // the id of the next lift, above every kept one
     std::uint64_t order_ = 0;      // of the row's writes and changes, in the order they were made
     std::uint64_t row_order_ = 0;  // of the write that made the row as it stands
     std::deque<RowChange> changes_;

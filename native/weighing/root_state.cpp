@@ -57,7 +57,11 @@ RootState::RootState(QObject* parent) : RootProperties(parent) {
         }
     });
     install(u"close_notice", [this](const QVariantList&) {
-        if (notices_.close()) show_standing_notice();
+        const QString key = notices_.front() ? notices_.front()->key : QString();
+        if (notices_.close()) {
+            show_standing_notice();
+            Q_EMIT notice_closed(key);
+        }
         return QVariant();
     });
     // The detail beneath the attention text is the cause of that text only: a new text comes

@@ -109,6 +109,8 @@ class RootState : public RootProperties {
     // After a change of `language`, once the state words written by show_text follow it: the
     // runtime rebuilds the rows it wrote from data it already holds.
     void language_applied();
+    // The operator closed the standing notice posted under `key`.
+    void notice_closed(const QString& key);
 
   protected:
     QString ui_text(QStringView name) const override;

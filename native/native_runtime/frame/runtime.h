@@ -37,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -214,6 +215,9 @@ class NativeRuntime {
     // anything was recorded: the operator told "nothing was recorded" may take ПОВТОР for that
     // press's label, so ПОВТОР asks before it gives a second copy of this one.
     std::optional<std::string> reprint_after_refusal;
+    // The items lifted from the pan without a label whose notice the window holds (the pan's
+    // lift ids): withdrawn when the pan no longer keeps one, closed by the operator in the pan.
+    std::set<std::uint64_t> pan_lifts_shown;
     // The kept label (its label_key) whose repeat the printer accepted in this run: on paper
     // now, so ПОВТОР of it asks no more, unconfirmed as its first print was.
     std::optional<std::string> reprint_on_paper;

@@ -126,12 +126,18 @@ AttentionText lifted_unlabelled_text(const weighing::RootState& root, double kg)
 
 namespace {
 
+constexpr QStringView kLiftKey = u"pan_lifted_unlabelled_text:";
+
 // Under the floor, or at or over it having crept up.
 bool under_floor(double net_kg, const std::optional<double>& floor_kg) {
     return floor_kg && net_kg < *floor_kg - 1e-9;
 }
 
 }  // namespace
+
+QString lifted_unlabelled_key(std::uint64_t id) {
+    return kLiftKey.toString() + QString::number(id);
+}
 
 QString pan_refused_press_text(const weighing::RootState& root, const pan::Refusal& refused) {
     if (refused.kind == pan::RefusalKind::load_gone)
@@ -168,6 +174,19 @@ void install_pan_question_handlers(NativeRuntime& runtime) {
                 // The next press on this load asks again.
                 runtime.pan_press_asked.reset();
             });
+    // The operator closed the notice of an item lifted without a label: the pan keeps it no
+    // more, and no start tells it again.
+    QObject::connect(&runtime.root(), &weighing::RootState::notice_closed, &runtime.connections,
+                     [&runtime](const QString& key) {
+                         if (!key.startsWith(kLiftKey)) return;
+                         bool read = false;
+                         const auto id = key.mid(kLiftKey.size()).toULongLong(&read);
+                         if (!read) return;
+                         runtime.pan_lifts_shown.erase(id);
+                         if (!runtime.services || !runtime.services->station) return;
+                         if (const auto pan = runtime.services->station->pan())
+                             pan->dismiss_lift(id);
+                     });
 }
 
 }  // namespace native_runtime

@@ -47,6 +47,8 @@ void show_pan_pack_text(weighing::RootState& root, const std::optional<pan::PanV
 
 // "Товар 0,532 кг снят с весов без этикетки", with what to do beneath.
 AttentionText lifted_unlabelled_text(const weighing::RootState& root, double kg);
+// The key of the notice of the lift the pan keeps as `id`.
+QString lifted_unlabelled_key(std::uint64_t id);
 
 // The words on a press the pan refused because what lies there is no item (its net under the
 // floor, or gathered by the pan itself), or because the item it was made for left the pan while
@@ -56,7 +58,7 @@ QString pan_refused_press_text(const weighing::RootState& root, const pan::Refus
 // The automatic print's line on a load that is no item.
 void show_no_item_line(weighing::RootState& root, const pan::PanView& pan, double net_kg);
 
-// The question's two answers.
+// The question's two answers, and the close of a lift's notice, which the pan then forgets.
 void install_pan_question_handlers(NativeRuntime& runtime);
 
 }  // namespace native_runtime

@@ -288,15 +288,25 @@ void follow_pan(NativeRuntime& runtime) {
     const auto pan = runtime.services->station->pan();
     if (!pan) return;
     pan->set_auto_print_reach(auto_print_reach(runtime));
-    // A road on its way may still record the pack of a load that left meanwhile: its end tells
-    // what is left.
+    // A road on its way may still record the pack of a lifted item put back, and so withdraw
+    // its notice: its end tells what is left.
     if (runtime.print_roads > 0 || runtime.auto_print.in_flight) return;
     auto& root = runtime.root();
-    for (const auto& lift : pan->view().lifted) {
-        // The window keeps the notice until the operator closes it; the pan need not.
-        show_notice(root, QStringLiteral("pan_lifted_unlabelled_text:") + QString::number(lift.id),
-                    lifted_unlabelled_text(root, lift.kg));
-        pan->dismiss_lift(lift.id);
+    const auto lifted = pan->view().lifted;
+    // The pan keeps each lift until the operator closes its notice (pan_question.cpp), across
+    // restarts; one it no longer keeps got its pack, the item put back: its notice goes.
+    auto& shown = runtime.pan_lifts_shown;
+    for (auto it = shown.begin(); it != shown.end();) {
+        if (std::ranges::any_of(lifted, [id = *it](const auto& lift) { return lift.id == id; })) {
+            ++it;
+            continue;
+        }
+        root.withdraw_notice(lifted_unlabelled_key(*it));
+        it = shown.erase(it);
+    }
+    for (const auto& lift : lifted) {
+        if (!shown.insert(lift.id).second) continue;
+        show_notice(root, lifted_unlabelled_key(lift.id), lifted_unlabelled_text(root, lift.kg));
     }
 }
 
@@ -550,6 +560,8 @@ void show_idle_auto_print_line(NativeRuntime& runtime) {
 
 void apply_runtime_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event) {
     if (event.name == "scale-reading") apply_reading(runtime, event.payload);
+    // The pan's lifts come and go with its answers, also at the start and with no reading.
+    if (event.name == "pan-load") follow_pan(runtime);
     if (event.name == "printer-durable-job-update" || event.name == "printer-durable-recovery") {
         refresh_queue_if_shown(runtime);
         refresh_owed_band(runtime);

@@ -886,6 +886,71 @@ TEST_F(PanLoadTest, AOneDivisionFlickerOfTheFirstItemIsNeverAnotherItem) {
     }
 }
 
+// The notice of an item lifted without a label stays across a restart until it is closed, and
+// goes when that item, put back, gets its pack (a record rolled back leaves it); another item
+// labelled meanwhile, even one a few grams from it, leaves it.
+TEST_F(PanLoadTest, ALiftStaysAcrossARestartUntilClosedOrItsItemIsLabelled) {
+    const pan::AutoPrintReach reach{0.015, std::nullopt, std::nullopt, 0, 0.0};
+    const auto lift = [](pan::PanLoad& pan, double kg) {
+        pan.observe_reading(0.0, true);
+        pan.observe_reading(kg * 0.6, false);
+        pan.observe_reading(kg, true);
+        pan.observe_reading(0.0, true);
+    };
+    {
+        auto pan = open();
+        pan->set_auto_print_reach(reach);
+        lift(*pan, 0.8);
+        lift(*pan, 0.43);
+        ASSERT_EQ(pan->view().lifted.size(), 2u);
+    }  // its writer wrote what it was given
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM pan_lifts"), 2);
+    auto pan = open();
+    pan->set_auto_print_reach(reach);
+    const auto kept = pan->view().lifted;
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].kg, 0.8);
+    EXPECT_EQ(kept[1].kg, 0.43);
+    EXPECT_EQ(pan::pan_load_json(pan->view())["liftedUnlabelled"].size(), 2u);
+
+    // Other items labelled, one of them within a few grams of the lifted one, leave both.
+    for (const double other : {0.65, 0.805}) {
+        pan->observe_reading(0.0, true);
+        pan->observe_reading(other, true);
+        pack_of(record(*pan, Asked::automatic));
+        pan->observe_reading(0.0, true);
+        EXPECT_EQ(pan->view().lifted, kept) << other;
+    }
+
+    // The 0.800 item put back reads a gram less.
+    pan->observe_reading(0.5, false);
+    pan->observe_reading(0.799, true);
+    auto failed = pan::record_pack_on_pan(
+        *pan, *db_, payload(0.799), std::nullopt, Asked::automatic, pan->ticket(), {},
+        [](sqlite::Connection&, const operational::RecordPackResult&) -> common::Status {
+            return common::fail("label job not registered");
+        });
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(pan->view().lifted, kept);
+    pack_of(record(*pan, Asked::automatic));
+    ASSERT_EQ(pan->view().lifted.size(), 1u);
+    EXPECT_EQ(pan->view().lifted[0], kept[1]);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM pan_lifts WHERE id = " + std::to_string(kept[0].id)), 0);
+
+    pan->dismiss_lift(kept[1].id);
+    EXPECT_TRUE(pan->view().lifted.empty());
+    pan->observe_reading(0.0, true);
+    pan.reset();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM pan_lifts"), 0);
+    auto again = open();
+    EXPECT_TRUE(again->view().lifted.empty());
+    // A lift after the start is no lift closed before it.
+    again->set_auto_print_reach(reach);
+    lift(*again, 0.31);
+    ASSERT_EQ(again->view().lifted.size(), 1u);
+    EXPECT_GT(again->view().lifted[0].id, kept[1].id);
+}
+
 // A leftover pan-load.json of an earlier program goes; each change of what the pan answers is
 // told once as "pan-load".
 TEST_F(PanLoadTest, ALeftoverFileGoesAndEachChangeIsToldOnce) {
