@@ -412,9 +412,14 @@ void show_pan_refused(NativeRuntime& runtime, const pan::Refusal& refusal, bool 
     } else if (const QString words = pan_refused_press_text(runtime.root(), refusal);
                !words.isEmpty()) {
         // Nothing was recorded of what lies there, no item or another than the press was for:
-        // an item laid on (or lying there) prints by itself.
+        // an item laid on (or lying there) prints by itself. ПОВТОР is not this press's label:
+        // it asks before a second copy of the last one.
         state.printed_latch = false;
-        show_alert(runtime.root(), words);
+        if (const auto last =
+                runtime.print_state ? runtime.print_state->last_print() : std::nullopt)
+            runtime.reprint_after_refusal = native_print::label_key(*last);
+        // Headed as every press refused before its record is.
+        show_alert(runtime.root(), runtime.root().print_refused_pack_text() + u'\n' + words);
     }
     show_auto_print_state(runtime);
 }

@@ -718,6 +718,33 @@ TEST_F(ProductionRoad, ARefusedPressIsToldAsARefusalAndARepeatAfterItAsks) {
     EXPECT_EQ(live_packs(), 1);
 }
 
+// A press on a weight the pan gathered by itself (the empty pan creeping up 4 g at a time, the
+// demo's product in a 15 g tray with a least weight of 50 g) is refused, headed as a refusal,
+// in words that say to zero the scale or put the item on; nothing is recorded or printed, and
+// ПОВТОР then asks before it gives a second copy of the label before it.
+TEST_F(ProductionRoad, APressOnAWeightThePanGatheredByItselfIsARefusalAndARepeatAfterItAsks) {
+    work_without_operator();
+    root.print_pack();
+    ASSERT_TRUE(tick_until([&] { return !runtime.auto_print.in_flight && live_packs() == 1; }));
+    for (const double kg : {0.0, 0.004, 0.008, 0.012, 0.016, 0.02, 0.024})
+        native_test::reading(runtime, kg);
+    ASSERT_TRUE(tick_until([&] { return root.weight_text() == QStringLiteral("0.024"); }));
+    root.set_alert_visible(false);
+    root.print_pack();
+    ASSERT_TRUE(tick_until([&] { return !runtime.auto_print.in_flight && root.alert_visible(); }));
+    EXPECT_EQ(root.alert_text(),
+              root.print_refused_pack_text() + u'\n' +
+                  root.table_text(u"pan_refused_under_floor_text",
+                                  {QStringLiteral("0,009"), QStringLiteral("0,050")}));
+    EXPECT_EQ(live_packs(), 1);
+    EXPECT_EQ(native_print::test::zpl_labels(printer.received()).size(), 1u);
+    root.set_alert_visible(false);
+    root.reprint_last();
+    EXPECT_TRUE(root.reprint_ask_text().startsWith(
+        root.table_text(u"reprint_after_refusal_ask_text").section(u'(', 0, 0)))
+        << root.reprint_ask_text().toStdString();
+}
+
 // A refusal in the attention dialog is a newer outcome than the toast that said the work had
 // started: the toast goes, so "working…" never stands under "not printed".
 TEST_F(ProductionRoad, ARefusedPalletSheetTakesItsWorkingToastAway) {
