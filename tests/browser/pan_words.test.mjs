@@ -6,7 +6,8 @@
 // "take it off", the line and the press's question say only that, if it is the same item, it has
 // its pack, and nothing is recorded. An item that settled where the automatic print would have
 // labelled it and left the pan while no page was there (a page reloading) is told on the page
-// that works next, until its operator closes it; nothing is recorded for it.
+// that works next, across a restart of the station, until its operator closes it or the item is
+// put back and labelled; nothing is recorded for it.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { command, query, useLoopbackDevices } from './support/backend.mjs';
@@ -127,7 +128,7 @@ describe('the page says what the station knows of the load on the pan', () => {
     });
   }
 
-  it('tells an item lifted unlabelled while no page was there on the page that works next, until closed', async () => {
+  it('tells an item lifted unlabelled while no page was there on the page that works next, across a restart, until closed or labelled', async () => {
     await page.click('[data-tab-id="weighing"]');
     await ready(weighing(), 'Сыр порционный');
     const count = (await packs(station)).length;
@@ -144,10 +145,32 @@ describe('the page says what the station knows of the load on the pan', () => {
     assert.equal((await packs(station)).length, count, 'no pack recorded for the lifted item');
     await screenshot(page, 'pan-lifted-unlabelled');
 
-    // It stays through a reload, and goes once closed.
+    // It stays through a reload and a restart of the station; the item put back is labelled
+    // once, and its notice goes.
     await page.reload();
     await ready(weighing(), 'Сыр порционный');
     await notice.filter({ hasText: 'Товар 0,532 кг снят с весов без этикетки' }).waitFor();
+    await station.restart();
+    await page.goto(station.pageUrl());
+    await ready(weighing(), 'Сыр порционный');
+    await notice.filter({ hasText: 'Товар 0,532 кг снят с весов без этикетки' }).waitFor();
+    await emptied();
+    await stationReads(0.3, false);
+    await stationReads(0.531);
+    await recorded(count + 1, 'of the lifted item put back');
+    await notice.waitFor({ state: 'detached' });
+    assert.deepEqual((await command(station, 'desktop_get_pan_load'))?.liftedUnlabelled, [], 'the station forgot the notice of the labelled item');
+    await emptied();
+    await nothingMore(count + 1, 'after the item put back left');
+
+    // Another item lifted unlabelled is told until closed.
+    await page.goto('about:blank');
+    await stationReads(0.3, false);
+    await stationReads(0.507);
+    await emptied();
+    await page.goto(station.pageUrl());
+    await ready(weighing(), 'Сыр порционный');
+    await notice.filter({ hasText: 'Товар 0,507 кг снят с весов без этикетки' }).waitFor();
     await notice.locator('[data-testid="pan-lifted-close"]').click();
     await notice.waitFor({ state: 'detached' });
     await page.reload();
@@ -158,9 +181,9 @@ describe('the page says what the station knows of the load on the pan', () => {
 
     // An item labelled by itself and lifted is not told.
     await stationReads(0.47);
-    await recorded(count + 1, 'of the next item');
+    await recorded(count + 2, 'of the next item');
     await emptied();
-    await nothingMore(count + 1, 'after the labelled item left');
+    await nothingMore(count + 2, 'after the labelled item left');
     assert.equal(await notice.count(), 0, 'a labelled item lifted is not told');
   });
 });
