@@ -123,13 +123,13 @@ describe('the page\'s connections lost and back', { skip: cannotCut }, () => {
     });
     const lifted = page.locator('[data-testid="pan-lifted"]');
     // [the item lifted after the loss, the next one put on after the lift], in ms.
-    const rounds = [
+    const swaps = [
       [500, 300],
       [1500, 1200],
       [2500, 2500],
       [900, 600],
     ];
-    for (const [i, [liftAfter, nextAfter]] of rounds.entries()) {
+    for (const [i, [liftAfter, nextAfter]] of swaps.entries()) {
       const x = 0.612 + i * 0.031;
       const y = 1.235 + i * 0.047;
       await emptyPan(page);
@@ -147,7 +147,7 @@ describe('the page\'s connections lost and back', { skip: cannotCut }, () => {
       await waitUntil(async () => (await command(station, 'desktop_get_pan_load')).loaded === false, 'the station seeing the item lifted');
       await new Promise((resolve) => setTimeout(resolve, nextAfter));
       scale.set(y);
-      const label = `round ${i + 1} (${liftAfter} ms, ${nextAfter} ms)`;
+      const label = `swap ${i + 1} (${liftAfter} ms, ${nextAfter} ms)`;
       const ofY = await waitUntil(async () => (await livePacks()).slice(before).find((pack) => pack.gross === y.toFixed(3)), `the pack of the item on the pan, ${label}`);
       await waitUntil(async () => (await labelJobs(ofY.id)).includes('accepted'), `its label, ${label}`);
       // The page is back and has seen its pack: whatever it kept from before has had its turn.
@@ -174,7 +174,7 @@ describe('the page\'s connections lost and back', { skip: cannotCut }, () => {
       }
     }
     const answered = await Promise.all(answers);
-    assert.ok(answered.filter((answer) => answer?.success === true).length >= rounds.length, `the page's records were heard: ${JSON.stringify(answered)}`);
+    assert.ok(answered.filter((answer) => answer?.success === true).length >= swaps.length, `the page's records were heard: ${JSON.stringify(answered)}`);
     const refused = answered.filter((answer) => answer?.panRefused === 'load-gone');
     assert.deepEqual(refused, [], 'the page recorded nothing on an answer of a load it saw before the loss');
     await emptyPan(page);
