@@ -32,7 +32,7 @@
 // Not every reading that lies on the pan is an item. A pan that creeps up from empty (crumbs in
 // a tray, a wet pan, a cheap scale's temperature drift) reads a weight that no hand put there;
 // the scale moves it a division or a few at a time. A load is an item only when its net reaches
-// the product's least weight (`min_weight_grams`, where set above 0; otherwise kFloorDivisions of
+// the least weight of a pack (`min_weight_grams`, where set above 0; otherwise kFloorDivisions of
 // the scale's division, the least load a class III trade scale may weigh) and it came onto the
 // pan in one rise of at least that net, larger than one division: otherwise nothing is recorded
 // for it, by itself or by a press (refused as `no_item`, whose words say to zero the scale or put

@@ -162,7 +162,7 @@ ReadingAnswer reading_answer(NativeRuntime& runtime, double weight, bool stable)
     // there at the start, or one that has had its pack, is recorded only by a press.
     const auto pan = pan_view(runtime);
     const bool pan_free = !pan || !pan->loaded || pan->may_record_by_itself();
-    // A pan that crept up by itself, or a net under the product's least weight: no item, and no
+    // A pan that crept up by itself, or a net under the least weight of a pack: no item, and no
     // pack of it by itself.
     const bool no_item = pan && pan->loaded && !pan->pack && pan->no_item;
     // A printer whose last answer says it is stopped holds what it is sent, and would let it out

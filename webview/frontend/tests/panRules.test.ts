@@ -130,7 +130,7 @@ describe('the station pan, as the page reads it', () => {
       ['an empty tray', { grossKg: 0.015, netKg: 0 }, 'no-net', 'Авто-печать: положите товар', 'Вес нетто не больше нуля (пустая тара): упаковки нет. Положите товар — этикетка напечатается сама.'],
       ['the product laid into the tray', { grossKg: 0.5, netKg: 0.485 }, 'print', 'Авто-печать', null],
       ['a fixed weight out of its tolerance', { screenAllows: false }, 'out-of-range', 'Авто-печать: вес вне допуска', null],
-      // A pan that crept up by itself, or a net under the product's least weight: no item.
+      // A pan that crept up by itself, or a net under the least weight of a pack: no item.
       [
         'a pan that crept up by itself',
         { grossKg: 0.03, netKg: 0.03, pan: pan({ mayRecordByItself: false, noItem: true, itemFloorKg: 0.02 }) },
@@ -143,7 +143,7 @@ describe('the station pan, as the page reads it', () => {
         { grossKg: 0.016, netKg: 0.001, pan: pan({ mayRecordByItself: false, noItem: true, itemFloorKg: 0.05 }) },
         'no-item',
         'Авто-печать: положите товар',
-        'Вес нетто 0,001 кг меньше наименьшего веса товара (0,050 кг): это не товар, упаковки нет. Если весы пусты, обнулите их; иначе положите товар — этикетка напечатается сама.',
+        'Вес нетто 0,001 кг меньше наименьшего веса упаковки (0,050 кг): это не товар, упаковки нет. Если весы пусты, обнулите их; иначе положите товар — этикетка напечатается сама.',
       ],
       ['an empty tray that is no item either', { grossKg: 0.015, netKg: 0, pan: pan({ mayRecordByItself: false, noItem: true, itemFloorKg: 0.02 }) }, 'no-net', 'Авто-печать: положите товар', 'Вес нетто не больше нуля (пустая тара): упаковки нет. Положите товар — этикетка напечатается сама.'],
       ['a load found at the start', { pan: pan({ seenEmpty: false, mayRecordByItself: false, foundAt: 'start' }) }, 'found-start', 'Авто-печать: ждёт оператора', 'Груз лежал на весах при запуске: сам он не печатается, ПЕЧАТЬ ЭТИКЕТКИ запишет его.'],
@@ -280,7 +280,7 @@ describe('a pack of the load on the pan', () => {
         request: 'press',
         reply: { success: false, panRefused: 'no-item', netKg: 0.001, floorKg: 0.05 },
         asks: null,
-        alert: 'Ничего не записано: вес нетто 0,001 кг меньше наименьшего веса товара (0,050 кг). Если весы пусты, обнулите их; иначе положите товар.',
+        alert: 'Ничего не записано: вес нетто 0,001 кг меньше наименьшего веса упаковки (0,050 кг). Если весы пусты, обнулите их; иначе положите товар.',
       },
       {
         name: 'press, crept up by itself',

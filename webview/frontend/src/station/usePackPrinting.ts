@@ -49,7 +49,7 @@ export interface PanQuestion {
 /**
  * The window of gross weights within which the screen prints a settled load by itself (a fixed
  * weight's tolerance), `{}` for none (a screen that weighs its product: the station tells an item
- * by the product's least weight); null where the screen prints nothing by itself.
+ * by the least weight of a pack); null where the screen prints nothing by itself.
  */
 export type ReachWindow = { minKg?: number | null; maxKg?: number | null } | null;
 
