@@ -115,6 +115,11 @@ struct StoredLabelName {
     printer::PrinterHold first_held = printer::PrinterHold::none;
 };
 
+// Why a repeat asked before it printed: its label may be on paper already, or waits in a
+// stopped printer; a later print of its item put it on paper; or its own print did, and a
+// press was refused just before (the operator may take the repeat for that press's label).
+enum class RepeatQuestion { may_be_on_paper, held, printed_later, after_refusal };
+
 struct NativePrintOutcome {
     std::optional<std::int64_t> packId;
     std::string kind;  // "pack", "box", "pallet", "repeat"
@@ -142,6 +147,9 @@ struct NativePrintOutcome {
     // Of a repeat: the same label was sent again a moment before (a double tap, a bouncing
     // finger), or is still on its way: no second copy was sent, and `repeated` names it.
     bool alreadySent = false;
+    // Of a repeat: nothing was sent, as the repeat would be a second copy of `repeated`; the
+    // operator is asked this first, and an answer "print another" sends it.
+    std::optional<RepeatQuestion> question;
 };
 
 json::OrderedJson to_json(const NativePrintOutcome& outcome);

@@ -4,6 +4,7 @@
 #include "core/printer/durable/store.h"
 #include "core/printer/submission.h"
 #include "native/native_print/pack/printer_now.h"
+#include "native/native_print/pack/repeat_question.h"
 
 #include <string_view>
 
@@ -56,13 +57,16 @@ common::Result<DeliveryRequest> drawn_again(const PrintServices& services,
     return build_delivery_request(*rendered, std::nullopt);
 }
 
-StoredLabelName name_of(const StoredPrint& stored) {
+// The label named as the operator knows it, and whether a print of it may be on paper, as the
+// ledger knows its item.
+StoredLabelName name_of(const StoredPrint& stored, const KeptLabelFate& fate) {
+    const bool on_paper = fate.fate == LabelFate::may_be_on_paper;
     return StoredLabelName{.key = label_key(stored),
                            .kind = stored.kind,
                            .number = stored.number,
                            .product_name = stored.product_name.value_or(""),
-                           .first_uncertain = stored.uncertain,
-                           .first_held = stored.held};
+                           .first_uncertain = on_paper,
+                           .first_held = on_paper ? fate.held : printer::PrinterHold::none};
 }
 
 }  // namespace
@@ -83,7 +87,8 @@ namespace {
 
 // The repeat itself, once the window let it through.
 common::Result<NativePrintOutcome> send_repeat(const PrintServices& services,
-                                               const StoredPrint& stored) {
+                                               const StoredPrint& stored,
+                                               const StoredLabelName& name) {
     // Ends after every copy this road made of the label is released.
     const native_raster::GiveBackWhatALabelTook give_back;
     auto operation = services.print->begin_print_operation();
@@ -104,12 +109,13 @@ common::Result<NativePrintOutcome> send_repeat(const PrintServices& services,
         printer::submit_print_job(*services.station->printers(), services.station->events(),
                                   request->config, std::move(request->action));
     if (!receipt && !printer::delivery_uncertain(receipt)) return std::unexpected(receipt.error());
-    return repeat_outcome(std::move(receipt), stored.pack_id, stored.number, name_of(stored));
+    return repeat_outcome(std::move(receipt), stored.pack_id, stored.number, name);
 }
 
 }  // namespace
 
-common::Result<NativePrintOutcome> reprint_last(const PrintServices& services) {
+common::Result<NativePrintOutcome> reprint_last(const PrintServices& services,
+                                                const RepeatAnswers& answers) {
     auto stored = services.print->last_print();
     if (!stored) return common::fail(kNoStoredLabel);
     // Claimed before anything else: a second tap learns at once that its copy is on its way
@@ -119,9 +125,23 @@ common::Result<NativePrintOutcome> reprint_last(const PrintServices& services) {
         return NativePrintOutcome{.packId = stored->pack_id,
                                   .kind = "repeat",
                                   .number = stored->number,
-                                  .repeated = name_of(*stored),
+                                  .repeated = name_of(*stored, {}),
                                   .alreadySent = true};
-    auto outcome = send_repeat(services, *stored);
+    auto fate = kept_label_fate(services, *stored);
+    if (!fate) {
+        claim->nothing_sent();
+        return std::unexpected(fate.error());
+    }
+    const StoredLabelName name = name_of(*stored, *fate);
+    if (auto question = repeat_question(*fate, *stored, answers)) {
+        claim->nothing_sent();
+        return NativePrintOutcome{.packId = stored->pack_id,
+                                  .kind = "repeat",
+                                  .number = stored->number,
+                                  .repeated = name,
+                                  .question = question};
+    }
+    auto outcome = send_repeat(services, *stored, name);
     if (!outcome) claim->nothing_sent();
     return outcome;
 }

@@ -7,7 +7,7 @@
 // pallet's, "native-repeat:<uuid>" for any other), so each press is one more label, never taken for
 // a duplicate. A label an earlier version kept in "native-last-print.json" has no job and is drawn
 // again from its document and data. Nothing is stored: pressing again repeats the same label. The
-// outcome names the label it repeated and whether its first print was unconfirmed (or lies in a
+// outcome names the label it repeated and whether a print of it may be on paper (or lies in a
 // stopped printer): then the repeat may be a second copy, and the screen says so.
 //
 // One tap, one copy: a repeat of the same label while one is on its way, or within a second
@@ -16,6 +16,7 @@
 
 #include "core/common/result.h"
 #include "native/native_print/pack/pack_road.h"
+#include "native/native_print/pack/repeat_question.h"
 
 #include <optional>
 #include <string>
@@ -23,9 +24,12 @@
 
 namespace native_print {
 
-// Errors: the operation flag's, "нет сохранённой этикетки для повтора", the store's (a job
-// that cannot be loaded), the render and delivery texts.
-common::Result<NativePrintOutcome> reprint_last(const PrintServices& services);
+// Whether the repeat would be a second copy is the ledger's to say (repeat_question.h): then
+// nothing is sent and the outcome carries the question, until `answers` confirm that label.
+// Errors: the operation flag's, "нет сохранённой этикетки для повтора", the database's, the
+// store's (a job that cannot be loaded), the render and delivery texts.
+common::Result<NativePrintOutcome> reprint_last(const PrintServices& services,
+                                                const RepeatAnswers& answers = {});
 
 // The start of a repeat's key for a label first sent under `label_key`: "native-repeat:<pack
 // id>:" with a pack, "native-repeat:box:<id>:" and "native-repeat:pallet:<number>:" for the

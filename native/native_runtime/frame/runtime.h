@@ -201,8 +201,8 @@ class NativeRuntime {
     std::unordered_set<std::string> told_warnings;
     // The print state of this run, made with the back end.
     std::shared_ptr<native_print::PrintState> print_state;
-    // The unconfirmed last label (its native_print::label_key, never its number, which a
-    // deleted pack hands to the next one) that ПОВТОР's question is about, while it stands.
+    // The last label (its native_print::label_key, never its number, which a deleted pack
+    // hands to the next one) that ПОВТОР's question is about, while it stands.
     std::optional<std::string> reprint_asked;
     // That label once the operator answered "print another": the repeat it starts prints it.
     std::optional<std::string> reprint_answered;
@@ -218,12 +218,6 @@ class NativeRuntime {
     // The items lifted from the pan without a label whose notice the window holds (the pan's
     // lift ids): withdrawn when the pan no longer keeps one, closed by the operator in the pan.
     std::set<std::uint64_t> pan_lifts_shown;
-    // The kept label (its label_key) whose repeat the printer accepted in this run: on paper
-    // now, so ПОВТОР of it asks no more, unconfirmed as its first print was.
-    std::optional<std::string> reprint_on_paper;
-    // The kept label (its label_key) whose last repeat the printer took but holds, stopped, and
-    // what stops it: ПОВТОР of it says a further copy waits there too.
-    std::optional<std::pair<std::string, printer::PrinterHold>> reprint_held;
     // The pallet this run's last sheet or close closed (its number): a press that then finds no
     // open pallet says this one is closed, not that a sheet failed.
     std::optional<std::string> closed_pallet;

@@ -273,43 +273,6 @@ void delete_last_pack(NativeRuntime& runtime, RootState& root) {
         [&root] { root.set_delete_pack_busy(false); });
 }
 
-// A last label the printer never confirmed (or holds, stopped) may be on paper already: ПОВТОР
-// says so and asks, with its answers as buttons; "print another" prints it. Any other label prints
-// at once, and so does one whose repeat the printer has since accepted. Both marks belong to the
-// label's job: a deleted pack's number comes back on the next pack, whose label is another.
-bool reprint_confirmed(NativeRuntime& runtime, RootState& root) {
-    const auto last = runtime.print_state ? runtime.print_state->last_print() : std::nullopt;
-    const std::string which = last ? native_print::label_key(*last) : std::string();
-    // An answer given to a question about another label (one printed while it stood) is none.
-    const auto answered = std::exchange(runtime.reprint_answered, std::nullopt);
-    // After a refused press the operator may take ПОВТОР for that press's label: asked first,
-    // whatever became of the last one.
-    const bool after_refusal = last && runtime.reprint_after_refusal == which;
-    if (!last || answered == which ||
-        (!after_refusal && (!last->uncertain || runtime.reprint_on_paper == which))) {
-        runtime.reprint_asked.reset();
-        runtime.reprint_after_refusal.reset();
-        return true;
-    }
-    runtime.reprint_asked = which;
-    if (after_refusal) {
-        root.show_text(
-            "reprint_ask_text", u"reprint_after_refusal_ask_text",
-            {label_name(root, last->kind, last->number, last->product_name.value_or(""))});
-        return false;
-    }
-    // A stopped printer shows nothing yet: "look at the printer" would send the operator to
-    // press again, and both copies would come out once it is ready.
-    auto hold = last->held;
-    if (runtime.reprint_held && runtime.reprint_held->first == which)
-        hold = runtime.reprint_held->second;
-    root.show_text("reprint_ask_text",
-                   hold == printer::PrinterHold::none ? u"reprint_uncertain_ask_text"
-                                                      : u"reprint_held_ask_text",
-                   {label_name(root, last->kind, last->number, last->product_name.value_or(""))});
-    return false;
-}
-
 void install_weighing_actions(NativeRuntime& runtime) {
     install(
         runtime, u"print_pack",
@@ -337,14 +300,20 @@ void install_weighing_actions(NativeRuntime& runtime) {
             if (refuse_without_operator(root)) return;
             // A tap while a repeat is on its way goes on below the screen like the first: the
             // repeat window there knows the label, sends no second copy and the answer says so.
-            // Nor is it asked about a first print that may be on paper: its copy is that one's.
             if (runtime.repeats_on_way == 0 && refuse_while_road_runs(runtime)) return;
-            if (runtime.repeats_on_way == 0 && !reprint_confirmed(runtime, root)) return;
+            // Whether this would be a second copy is read from the ledger below the screen; a
+            // repeat that would be one comes back as its question. An answer given to a
+            // question about another label (one printed while it stood) lets none through.
+            const native_print::RepeatAnswers answers{
+                std::exchange(runtime.reprint_answered, std::nullopt),
+                runtime.reprint_after_refusal};
             show_toast(root, root.reprint_sending_text());
             ++runtime.repeats_on_way;
             root.set_reprint_busy(true);
             if (!spawn_print(runtime, "repeat", runtime.selected_product_id,
-                             native_print::reprint_last))
+                             [answers](const native_print::PrintServices& print) {
+                                 return native_print::reprint_last(print, answers);
+                             }))
                 root.set_reprint_busy(--runtime.repeats_on_way > 0);
         });
     install(runtime, u"reprint_ask_print", {}, [&runtime](RootState& root, const QVariantList&) {

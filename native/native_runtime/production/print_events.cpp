@@ -622,19 +622,33 @@ void tell_kept_print_alerts(NativeRuntime& runtime, bool past, const AttentionTe
 
 namespace {
 
-// A repeat the printer accepted puts the kept label on paper: ПОВТОР of it asks no more. One it
-// did not confirm leaves the question; one it holds, stopped, has the question say so.
-void note_repeat_on_paper(NativeRuntime& runtime, const std::string& source,
-                          const native_print::NativePrintOutcome& outcome) {
-    if (source != "repeat" && source != "owed") return;
-    runtime.reprint_on_paper.reset();
-    runtime.reprint_held.reset();
-    const auto last = runtime.print_state ? runtime.print_state->last_print() : std::nullopt;
-    if (!last || !outcome.repeated || native_print::label_key(*last) != outcome.repeated->key)
-        return;
-    if (!outcome.uncertain) runtime.reprint_on_paper = outcome.repeated->key;
-    if (outcome.held != printer::PrinterHold::none)
-        runtime.reprint_held.emplace(outcome.repeated->key, outcome.held);
+// The question a repeat came back with instead of printing, about the label it names: the
+// answer "print another" sends that label's repeat, ОТМЕНА sends nothing. The toast that said
+// the repeat was on its way says so no more.
+void ask_before_repeat(NativeRuntime& runtime, const native_print::NativePrintOutcome& outcome) {
+    auto& root = runtime.root();
+    const auto& label = *outcome.repeated;
+    if (root.toast_visible() && root.toast_text() == root.reprint_sending_text())
+        root.set_toast_visible(false);
+    runtime.reprint_asked = label.key;
+    const char16_t* text = u"reprint_uncertain_ask_text";
+    switch (*outcome.question) {
+        case native_print::RepeatQuestion::may_be_on_paper:
+            break;
+        case native_print::RepeatQuestion::held:
+            // A stopped printer shows nothing yet: "look at the printer" would send the
+            // operator to press again, and both copies would come out once it is ready.
+            text = u"reprint_held_ask_text";
+            break;
+        case native_print::RepeatQuestion::printed_later:
+            text = u"reprint_printed_ask_text";
+            break;
+        case native_print::RepeatQuestion::after_refusal:
+            text = u"reprint_after_refusal_ask_text";
+            break;
+    }
+    root.show_text("reprint_ask_text", text,
+                   {label_name(root, label.kind, label.number, label.product_name)});
 }
 
 // What a repeat adds about the label it sent again, named by kind, number and product: its
@@ -778,6 +792,12 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
         tell_print_alert(runtime, print_failure_text(root, source, cause), QString());
         return true;
     }
+    if (source == "repeat" && message.result->question && message.result->repeated) {
+        ask_before_repeat(runtime, *message.result);
+        return true;
+    }
+    // A repeat went out: a refused press before it is answered for.
+    if (source == "repeat" && !message.result->alreadySent) runtime.reprint_after_refusal.reset();
     if ((source == "repeat" || source == "owed") && message.result->alreadySent &&
         message.result->repeated) {
         // The tap came while the same label was on its way or had just gone: nothing was
@@ -789,7 +809,6 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     }
     if (pallet) runtime.closed_pallet = message.result->number;
     root.set_last_label_line(qs("#" + message.result->number + " · ") + local_time_of_day());
-    note_repeat_on_paper(runtime, source, *message.result);
     // A pan emptied while the label was on its way is ready for the next load already.
     if (pack) show_auto_print_state(runtime);
     // A label the printer did not confirm may or may not be on paper: the operator must look

@@ -283,11 +283,20 @@ TEST_F(PackCrash, EveryRecordedPackKeepsItsLabelJobAndNoLabelPrintsTwice) {
     RecordProperty("uncertain", uncertain);
 
     const auto newest = rows(
-        "SELECT p.id, hex(j.payload) AS payload FROM pack p JOIN printer_delivery_jobs j ON "
+        "SELECT p.id, hex(j.payload) AS payload, j.state FROM pack p JOIN printer_delivery_jobs j "
+        "ON "
         "j.idempotency_key = 'native-pack:' || p.id ORDER BY p.id DESC LIMIT 1");
     ASSERT_EQ(newest.size(), 1u);
     auto repeat = reprint_last(services_);
     ASSERT_TRUE(repeat) << repeat.error().text;
+    // A label the kill cut may be on paper: asked first, and sent on the answer.
+    EXPECT_EQ(repeat->question.has_value(), newest[0]["state"] != "accepted");
+    if (repeat->question) {
+        EXPECT_EQ(repeat->question, RepeatQuestion::may_be_on_paper);
+        repeat = reprint_last(services_, {.confirmed = label_key(*services_.print->last_print())});
+        ASSERT_TRUE(repeat) << repeat.error().text;
+        EXPECT_FALSE(repeat->question);
+    }
     EXPECT_EQ(repeat->packId, newest[0]["id"].get<std::int64_t>());
     const auto repeated = rows(
         "SELECT hex(payload) AS payload FROM printer_delivery_jobs WHERE idempotency_key LIKE "

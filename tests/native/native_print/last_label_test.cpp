@@ -158,6 +158,15 @@ TEST_F(LastLabel, ARestartRepeatsTheNewestLabelTheStoreHolds) {
         EXPECT_EQ(last->held, expected.held);
         auto repeat = reprint_last(services_);
         ASSERT_TRUE(repeat) << repeat.error().text;
+        // One that may be on paper is asked first and nothing is sent; the answer sends it.
+        EXPECT_EQ(repeat->question.has_value(), expected.uncertain);
+        if (repeat->question) {
+            const auto before = newest_repeat();
+            repeat = reprint_last(services_, {.confirmed = label_key(*last)});
+            ASSERT_TRUE(repeat) << repeat.error().text;
+            EXPECT_FALSE(repeat->question);
+            EXPECT_NE(newest_repeat(), before);
+        }
         EXPECT_EQ(repeat->number, expected.number);
         // Byte for byte the label its job holds.
         EXPECT_EQ(newest_repeat(), payload(expected.key));

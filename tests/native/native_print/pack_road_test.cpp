@@ -252,6 +252,11 @@ TEST_F(PackRepeat, AfterAnUnconfirmedOrRefusedLabelPrintsThatPacksLabel) {
 
         auto repeat = reprint_last(services_);
         if (!c.refused) {
+            // The unconfirmed label may be on paper: asked first, then sent on the answer.
+            ASSERT_TRUE(repeat) << repeat.error().text;
+            EXPECT_EQ(repeat->question, RepeatQuestion::may_be_on_paper);
+            repeat =
+                reprint_last(services_, {.confirmed = label_key(*services_.print->last_print())});
             ASSERT_TRUE(repeat) << repeat.error().text;
         }
         const auto repeated = rows(

@@ -340,6 +340,13 @@ TEST_F(PalletSheet, AnUnansweredSheetIsUncertainAndItsReprintWarnsOfADuplicate) 
 
     auto repeat = reprint_last(services_);
     ASSERT_TRUE(repeat) << repeat.error().text;
+    // Asked first, nothing sent; the answer sends it.
+    EXPECT_EQ(repeat->question, RepeatQuestion::may_be_on_paper);
+    EXPECT_TRUE(rows("SELECT id FROM printer_delivery_jobs WHERE idempotency_key LIKE "
+                     "'native-repeat:%'")
+                    .empty());
+    repeat = reprint_last(services_, {.confirmed = label_key(*services_.print->last_print())});
+    ASSERT_TRUE(repeat) << repeat.error().text;
     // The repeat names the sheet it sent again and that its first print may be on paper; the
     // screen says so in its own language.
     ASSERT_TRUE(repeat->repeated);

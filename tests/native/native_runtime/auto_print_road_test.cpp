@@ -291,6 +291,8 @@ TEST_F(AutoPrintRoad, APrinterWhoseAnswersCannotProveALabelStillStopsWhenItSaysS
             // first.
             root.set_alert_visible(false);
             root.reprint_last();
+            // Whether it is a second copy is read below the screen: the question comes back.
+            ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
             EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
             EXPECT_TRUE(root.reprint_ask_text().startsWith(
                 root.reprint_held_ask_text().section(u'%', 0, 0)))
@@ -372,6 +374,8 @@ TEST_F(UnconfirmedLabel, IsToldInTheWindowsLanguageAndItsRepeatAsksFirst) {
 
     root.set_alert_visible(false);
     root.reprint_last();
+    // Whether it is a second copy is read below the screen: the question comes back.
+    ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
     EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
     // The label is named by its kind, number and product: pack 2 and box 2 differ.
     const auto last = runtime.print_state->last_print();
@@ -390,6 +394,8 @@ TEST_F(UnconfirmedLabel, IsToldInTheWindowsLanguageAndItsRepeatAsksFirst) {
     root.reprint_ask_cancel();
     EXPECT_EQ(root.reprint_ask_text(), QString());
     root.reprint_last();
+    // Whether it is a second copy is read below the screen: the question comes back.
+    ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
     EXPECT_FALSE(root.reprint_ask_text().isEmpty());
     EXPECT_EQ(count("printer_delivery_jobs"), 1);
 
@@ -405,11 +411,17 @@ TEST_F(UnconfirmedLabel, IsToldInTheWindowsLanguageAndItsRepeatAsksFirst) {
     };
     ASSERT_TRUE(tick_until([&] { return whole_labels() == 1; }));
 
-    // The repeat is on paper now: a further ПОВТОР prints at once and asks nothing.
+    // The repeat is on paper now: a further ПОВТОР is a second copy of a printed label, and
+    // says so before it prints; its answer prints it.
     root.set_alert_visible(false);
     root.reprint_last();
+    ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
     EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
-    EXPECT_EQ(root.toast_text(), QStringLiteral("Repeating the last label…"));
+    EXPECT_EQ(root.reprint_ask_text(),
+              root.table_text(u"reprint_printed_ask_text",
+                              {label_name(root, "pack", last->number, *last->product_name)}));
+    EXPECT_EQ(count("printer_delivery_jobs"), 2);
+    root.reprint_ask_print();
     ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
     EXPECT_EQ(count("printer_delivery_jobs"), 3);
 }
@@ -491,6 +503,8 @@ TEST_F(UnconfirmedLabel, APrinterThatHoldsTheLabelIsToldSoAndItsRepeatSaysItIsAS
 
         root.set_alert_visible(false);
         root.reprint_last();
+        // Whether it is a second copy is read below the screen: the question comes back.
+        ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
         const auto last = runtime.print_state->last_print();
         ASSERT_TRUE(last);
         const QString name =
@@ -519,6 +533,8 @@ TEST_F(UnconfirmedLabel, APrinterThatHoldsTheLabelIsToldSoAndItsRepeatSaysItIsAS
         // Pressed again, ПОВТОР still says the printer holds it: no silent third copy.
         root.set_alert_visible(false);
         root.reprint_last();
+        // Whether it is a second copy is read below the screen: the question comes back.
+        ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
         EXPECT_TRUE(root.reprint_ask_text().startsWith(c.ask))
             << root.reprint_ask_text().toStdString();
         EXPECT_EQ(count("printer_delivery_jobs"), jobs);
@@ -554,6 +570,8 @@ TEST_F(UnconfirmedLabel, ALabelOnADeletedPacksNumberIsAskedAboutAgain) {
         const auto first = runtime.print_state->last_print();
         ASSERT_TRUE(first && first->uncertain && first->kind == "pack");
         root.reprint_last();
+        // Whether it is a second copy is read below the screen: the question comes back.
+        ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
         ASSERT_FALSE(root.reprint_ask_text().isEmpty());
         const std::int64_t before = count("printer_delivery_jobs");
         if (repeated) {
@@ -573,6 +591,8 @@ TEST_F(UnconfirmedLabel, ALabelOnADeletedPacksNumberIsAskedAboutAgain) {
 
         const std::int64_t jobs = count("printer_delivery_jobs");
         root.reprint_last();
+        // Whether it is a second copy is read below the screen: the question comes back.
+        ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
         EXPECT_FALSE(root.reprint_ask_text().isEmpty()) << "one press printed at once";
         EXPECT_FALSE(root.reprint_busy());
         EXPECT_EQ(count("printer_delivery_jobs"), jobs);

@@ -83,6 +83,12 @@ class StationLabels : public testing::Test {
         runtime->selected_product_id = product;
         runtime->selected_product_record = native_ui::parse_product(**row).value();
     }
+    void set_pack_printer(int port) {
+        const auto& persisted = *runtime->services->station->persisted();
+        json::Json config = persisted::load_printer_config(persisted);
+        config["packPrinter"]["port"] = port;
+        ASSERT_TRUE(persisted::save_printer_config(persisted, config));
+    }
     void print_automatically() {
         runtime->auto_print.enabled = true;
         runtime->auto_print.armed = true;
@@ -422,6 +428,86 @@ TEST_F(StationLabels, TheOpenBoxRefusalsWayOutClosesThatBoxAndTheItemIsPacked) {
         ASSERT_TRUE(idle());
         runtime->auto_print.enabled = false;
         root->set_auto_print_enabled(false);
+    }
+}
+
+// ПОВТОР reads what became of the last label's item from the ledger, not from the kept label:
+// a label that failed (its kept label says nothing of paper) and was printed since from the
+// working screen's band, or whose retry a stopped printer holds, is asked as a second copy and
+// sends nothing before the answer; one still owed and never sent prints at once as its first copy.
+TEST_F(StationLabels, PovtorOfALabelThatFailedAsksOnlyWhereTheLedgerKnowsItOnPaper) {
+    struct Case {
+        const char* name;
+        bool retried;              // printed from the start card before ПОВТОР
+        bool paused;               // the printer holds what it is sent, stopped
+        const char16_t* question;  // none: printed at once
+    };
+    const Case cases[] = {
+        {"never sent", false, false, nullptr},
+        {"printed since from the band", true, false, u"reprint_printed_ask_text"},
+        {"its retry held by a stopped printer", true, true, u"reprint_held_ask_text"},
+    };
+    // The printer back, the next print goes to it at once: no fail-fast hold in between.
+    const support::ScopedEnv no_hold("MORVENKAST_PRINTER_FAIL_FAST_MS", "0");
+    stop();
+    start();
+    if (HasFatalFailure()) return;
+    choose(kCheese);
+    // ПОВТОР comes at once after the band's print: no quiet window of a double tap between.
+    runtime->print_state->repeats = std::make_shared<printer::RepeatWindow>(0ms);
+    double kg = 0.7;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A printer of its own for each case: a refused port listens again once.
+        support::LoopbackPrinter printer;
+        printer.answer_status(support::kZplReadyStatus);
+        set_pack_printer(printer.port());
+        if (HasFatalFailure()) return;
+        printer.refuse();
+        press_item(kg += 0.01);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(root->alert_visible()) << "the label did not fail";
+        root->set_alert_visible(false);
+        const auto number = rows("SELECT number FROM pack ORDER BY id DESC LIMIT 1")[0]["number"]
+                                .get<std::string>();
+        const QString name = label_name(*root, "pack", number, "Сыр Российский 45%");
+        printer.accept_again();
+        if (c.paused) printer.answer_status(support::kZplPausedStatus);
+        if (c.retried) {
+            // From the working screen's band, which names it; its card prints it.
+            ASSERT_TRUE(tick_until([&] { return !root->owed_band_text().isEmpty(); }));
+            root->owed_band_print();
+            ASSERT_TRUE(tick_until([&] { return !root->owed_label_text().isEmpty(); }));
+            const std::size_t before = labels_at(printer);
+            root->owed_label_print();
+            ASSERT_TRUE(idle());
+            ASSERT_TRUE(tick_until([&] { return labels_at(printer) == before + 1; }));
+            root->set_alert_visible(false);
+        }
+        const std::size_t before = labels_at(printer);
+        root->reprint_last();
+        ASSERT_TRUE(idle());
+        ASSERT_TRUE(tick_until([&] { return !root->reprint_busy(); }));
+        EXPECT_FALSE(root->alert_visible()) << root->alert_text().toStdString();
+        if (!c.question) {
+            EXPECT_EQ(root->reprint_ask_text(), QString());
+            ASSERT_TRUE(tick_until([&] { return labels_at(printer) == before + 1; }));
+            EXPECT_EQ(count("SELECT count(*) AS n FROM due_labels WHERE settled = 'printed' AND "
+                            "label_key = 'record-pack:' || (SELECT MAX(id) FROM pack)"),
+                      1);
+        } else {
+            EXPECT_EQ(root->reprint_ask_text(), root->table_text(c.question, {name}))
+                << QStringList(toasts.begin(), toasts.end()).join(" | ").toStdString();
+            EXPECT_EQ(labels_at(printer), before) << "a second copy unasked";
+            // The answer "print another" sends that one copy.
+            root->reprint_ask_print();
+            ASSERT_TRUE(idle());
+            ASSERT_TRUE(tick_until([&] { return labels_at(printer) == before + 1; }));
+            EXPECT_EQ(root->reprint_ask_text(), QString());
+        }
+        EXPECT_EQ(labels_at(printer), before + 1);
+        // What was owed is settled or answered for the next case.
+        exec("UPDATE due_labels SET settled = 'printed' WHERE settled IS NULL");
     }
 }
 

@@ -706,6 +706,8 @@ TEST_F(ProductionRoad, ARefusedPressIsToldAsARefusalAndARepeatAfterItAsks) {
         root.set_alert_visible(false);
 
         root.reprint_last();
+        // Whether it is a second copy is read below the screen: the question comes back.
+        ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
         EXPECT_TRUE(root.reprint_ask_text().startsWith(
             root.table_text(u"reprint_after_refusal_ask_text").section(u'(', 0, 0)))
             << root.reprint_ask_text().toStdString();
@@ -740,6 +742,8 @@ TEST_F(ProductionRoad, APressOnAWeightThePanGatheredByItselfIsARefusalAndARepeat
     EXPECT_EQ(native_print::test::zpl_labels(printer.received()).size(), 1u);
     root.set_alert_visible(false);
     root.reprint_last();
+    // Whether it is a second copy is read below the screen: the question comes back.
+    ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
     EXPECT_TRUE(root.reprint_ask_text().startsWith(
         root.table_text(u"reprint_after_refusal_ask_text").section(u'(', 0, 0)))
         << root.reprint_ask_text().toStdString();
