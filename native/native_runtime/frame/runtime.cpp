@@ -41,10 +41,12 @@ NativeRuntime::~NativeRuntime() {
     printer_status_timer_.stop();
 }
 
-bool NativeRuntime::spawn(std::function<void()> job, const std::function<void()>& busy_off,
-                          std::function<RuntimeMessage()> if_thrown) {
-    auto thrown = [sender = sender_, busy_off,
-                   if_thrown = std::move(if_thrown)](const std::string& what) {
+namespace {
+
+WorkerPool::Thrown thrown_hook(ResultSender sender, std::function<void()> busy_off,
+                               std::function<RuntimeMessage()> if_thrown) {
+    return [sender = std::move(sender), busy_off = std::move(busy_off),
+            if_thrown = std::move(if_thrown)](const std::string& what) {
         selector_log::append_selector_log("native worker job failed: " + what);
         if (if_thrown) {
             sender.send(if_thrown());
@@ -55,7 +57,20 @@ bool NativeRuntime::spawn(std::function<void()> job, const std::function<void()>
             show_alert(runtime.root(), QString::fromUtf8(kJobBroken));
         }});
     };
-    if (pool_.submit(std::move(job), std::move(thrown))) return true;
+}
+
+}  // namespace
+
+bool NativeRuntime::spawn_kept(std::function<void()> job) {
+    if (pool_.submit_kept(std::move(job), thrown_hook(sender_, {}, {}))) return true;
+    if (root_) show_alert(*root_, root_->station_overloaded_text());
+    return false;
+}
+
+bool NativeRuntime::spawn(std::function<void()> job, const std::function<void()>& busy_off,
+                          std::function<RuntimeMessage()> if_thrown) {
+    if (pool_.submit(std::move(job), thrown_hook(sender_, busy_off, std::move(if_thrown))))
+        return true;
     if (busy_off) busy_off();
     if (root_) {
         show_alert(*root_, root_->station_overloaded_text());

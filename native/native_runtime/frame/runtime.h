@@ -279,6 +279,9 @@ class NativeRuntime {
     // kJobBroken. Either way the next action can start.
     bool spawn(std::function<void()> job, const std::function<void()>& busy_off = {},
                std::function<RuntimeMessage()> if_thrown = {});
+    // The same for a job that stores what the operator answered (a label declined, a question
+    // answered): a stop before it started runs it still, before the station ends.
+    bool spawn_kept(std::function<void()> job);
 
     // Starts `job` unless a refresh of its kind runs, in which case one follow-up is noted.
     // A job the pool refuses leaves the guard free again.

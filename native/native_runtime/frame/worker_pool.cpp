@@ -26,23 +26,42 @@ WorkerPool::~WorkerPool() {
     }
 }
 
-bool WorkerPool::submit(std::function<void()> job, Thrown thrown) {
+bool WorkerPool::queue(Job job, bool beyond_limit) {
     {
         std::lock_guard lock(jobs_mutex_);
-        if (stopping_ || threads_.empty() || jobs_.size() >= max_queued_) return false;
-        jobs_.push_back(Job{std::move(job), std::move(thrown)});
+        if (stopping_ || threads_.empty()) return false;
+        if (!beyond_limit && jobs_.size() >= max_queued_) return false;
+        jobs_.push_back(std::move(job));
     }
     jobs_ready_.notify_one();
     return true;
 }
 
+bool WorkerPool::submit(std::function<void()> job, Thrown thrown) {
+    return queue(Job{std::move(job), std::move(thrown)}, false);
+}
+
+bool WorkerPool::submit_kept(std::function<void()> job, Thrown thrown) {
+    return queue(Job{std::move(job), std::move(thrown), true}, true);
+}
+
 bool WorkerPool::shutdown(std::chrono::milliseconds bound) {
-    std::unique_lock lock(jobs_mutex_);
-    stopping_ = true;
-    jobs_.clear();
-    for (auto& thread : threads_) thread.request_stop();
+    const auto until = std::chrono::steady_clock::now() + bound;
+    std::deque<Job> kept;
+    {
+        std::lock_guard lock(jobs_mutex_);
+        stopping_ = true;
+        for (auto& job : jobs_)
+            if (job.kept) kept.push_back(std::move(job));
+        jobs_.clear();
+        for (auto& thread : threads_) thread.request_stop();
+    }
     jobs_ready_.notify_all();
-    return idle_.wait_for(lock, bound, [this] { return running_ == 0; });
+    // Here rather than on a worker: every worker may be held by a long job (a printer that
+    // does not answer), and the answer must be stored all the same.
+    for (auto& job : kept) run_guarded(job);
+    std::unique_lock lock(jobs_mutex_);
+    return idle_.wait_until(lock, until, [this] { return running_ == 0; });
 }
 
 std::size_t WorkerPool::running() const {

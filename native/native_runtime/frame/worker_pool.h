@@ -5,7 +5,12 @@
 // through the result channel. Owned by the runtime on the UI thread.
 //
 // A job that throws ends there and its thread goes on with the next job: one broken action
-// must not take the station down with it. The job's `thrown` hook hears the exception's text
+// must not take the station down with it.
+//
+// At the stop the jobs that have not started are dropped, but for those submitted as kept:
+// an operator's answer that must be stored before the station ends (a label declined, a
+// question answered). Those run then, on the thread that stops the pool, before it waits for
+// the running ones. The job's `thrown` hook hears the exception's text
 // on the worker thread, so whoever started the job can release what it holds and tell the
 // operator.
 
@@ -36,9 +41,15 @@ class WorkerPool {
     // the worker when the job throws.
     [[nodiscard]] bool submit(std::function<void()> job, Thrown thrown = {});
 
-    // Drops the jobs that have not started and waits up to `bound` for running ones. Answers
-    // whether every worker ended in time; threads still running then are left to finish on
-    // their own (their results go to a closed channel).
+    // A job the stop must not drop. It is queued beyond the queue's length (such answers are
+    // few, and one refused for a burst of refreshes would be lost); false only once the pool
+    // is shutting down or has no thread.
+    [[nodiscard]] bool submit_kept(std::function<void()> job, Thrown thrown = {});
+
+    // Drops the jobs that have not started but the kept ones, runs those on the calling thread,
+    // then waits up to what is left of `bound` for running ones. Answers whether every worker
+    // ended in time; threads still running then are left to finish on their own (their results
+    // go to a closed channel).
     bool shutdown(std::chrono::milliseconds bound);
 
     std::size_t running() const;
@@ -47,7 +58,9 @@ class WorkerPool {
     struct Job {
         std::function<void()> run;
         Thrown thrown;
+        bool kept = false;
     };
+    bool queue(Job job, bool beyond_limit);
     void work(std::stop_token stop);
     static void run_guarded(Job& job);
 

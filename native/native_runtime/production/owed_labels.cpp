@@ -221,8 +221,9 @@ void install_owed_label_handlers(NativeRuntime& runtime) {
                 if (!label) return;
                 // A label that may be on paper: ОТМЕНА is the answer "no copy", kept, so the next
                 // start does not take it for no answer. One not printed is declined, in words.
-                runtime.spawn([services = *runtime.services, print = runtime.print_state,
-                               sender = runtime.sender(), label = *label] {
+                // Either is stored before the station ends, however soon it stops.
+                runtime.spawn_kept([services = *runtime.services, print = runtime.print_state,
+                                    sender = runtime.sender(), label = *label] {
                     const native_print::PrintServices road{services.station, print};
                     auto answered = label.cut ? native_print::keep_owed_label_answer(road, label)
                                               : native_print::decline_owed_label(road, label);

@@ -92,5 +92,31 @@ TEST(WorkerPool, AJobThatThrowsIsReportedAndItsThreadRunsTheNextJob) {
     EXPECT_TRUE(pool.shutdown(std::chrono::seconds(10)));
 }
 
+// An operator's answer queued behind a job that holds the only worker (a printer that does not
+// answer) is stored at the stop all the same, even with the queue full of refreshes; the
+// refreshes that had not started are dropped, and the stop still ends within its bound.
+TEST(WorkerPool, AKeptJobThatHadNotStartedRunsAtTheStopAndTheOthersAreDropped) {
+    WorkerPool pool(1, 2);
+    std::binary_semaphore release(0);
+    std::latch started(1);
+    ASSERT_TRUE(pool.submit([&] {
+        started.count_down();
+        release.acquire();
+    }));
+    started.wait();
+    std::atomic<int> refreshes = 0;
+    std::atomic<int> answers = 0;
+    ASSERT_TRUE(pool.submit([&] { ++refreshes; }));
+    ASSERT_TRUE(pool.submit([&] { ++refreshes; }));
+    ASSERT_TRUE(pool.submit_kept([&] { ++answers; }));
+    EXPECT_FALSE(pool.shutdown(std::chrono::milliseconds(20)));
+    EXPECT_EQ(answers, 1);
+    EXPECT_FALSE(pool.submit_kept([&] { ++answers; })) << "taken after the stop";
+    release.release();
+    EXPECT_TRUE(pool.shutdown(std::chrono::seconds(10)));
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_EQ(answers, 1);
+}
+
 }  // namespace
 }  // namespace native_runtime
