@@ -63,10 +63,13 @@ void show_box_elsewhere(NativeRuntime& runtime, const native_ui::OpenBoxElsewher
     runtime.box_elsewhere = box;
     if (root.auto_print_enabled())
         root.show_text("auto_print_status", u"auto_print_box_elsewhere_text");
-    // A label is promised only where the box's product has a box label template.
+    // A label is promised only where the box's product has a box label template, or one was
+    // kept with the box; a product gone from the catalogue without one leaves nothing to draw
+    // its label from, whatever template it had.
     root.show_text("box_elsewhere_text",
-                   box.has_box_label ? u"box_elsewhere_question_text"
-                                     : u"box_elsewhere_question_no_label_text",
+                   box.has_box_label          ? u"box_elsewhere_question_text"
+                   : box.product_in_catalogue ? u"box_elsewhere_question_no_label_text"
+                                              : u"box_elsewhere_question_gone_text",
                    {screen_text(box.box_number), box_product(root, box), QString::number(box.packs),
                     box_screen(runtime, box)});
 }

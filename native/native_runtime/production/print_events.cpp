@@ -1,6 +1,7 @@
 // What the tick does with a scale reading and with a print worker's result: the weight on
 // screen, the automatic print of a stable load, and the outcome shown to the operator.
 #include "core/transfer/demo.h"
+#include "native/native_print/pack/box_close.h"
 #include "native/native_print/pack/pallet_sheet.h"
 #include "native/native_runtime/fixed_tasks/fixed_tasks.h"
 #include "native/native_runtime/frame/operator_texts.h"
@@ -348,9 +349,14 @@ bool sheet_cannot_be_made(const std::string& cause) {
 
 QString success_text(const weighing::RootState& root, const std::string& source,
                      const native_print::NativePrintOutcome& outcome) {
-    if (source == "box" || source == "box-elsewhere")
-        return outcome.receipt ? root.success_box_printed_text()
-                               : root.success_box_without_label_text();
+    if (source == "box" || source == "box-elsewhere") {
+        if (outcome.receipt) return root.success_box_printed_text();
+        // Its product is gone from the catalogue and nothing of its label was kept: whatever
+        // template it had, there was nothing to draw the label from.
+        if (outcome.boxCloseError == native_print::kBoxProductGone)
+            return root.table_text(u"success_box_product_gone_text");
+        return root.success_box_without_label_text();
+    }
     if (source == "pack")
         return outcome.boxClosed ? root.success_pack_box_closed_text()
                                  : root.success_label_accepted_text();

@@ -308,18 +308,21 @@ INSTANTIATE_TEST_SUITE_P(Printers, RepeatTaps, testing::Bool(),
 // leaves that box open and records nothing, and the line never speaks of a print error;
 // ЗАКРЫТЬ КОРОБ closes that very box with its label at the box printer, and the item is packed.
 // Also when a synchronisation has withdrawn the box's product from the catalogue (its box is
-// named by the name kept with it and closes with its label all the same), and with the
-// automatic print, which packs the waiting item by itself once the box is closed.
+// named by the name kept with it and closes with its label all the same, or, where nothing of
+// its label was kept, is said and closed to close without one), and with the automatic print,
+// which packs the waiting item by itself once the box is closed.
 TEST_F(StationLabels, TheOpenBoxRefusalsWayOutClosesThatBoxAndTheItemIsPacked) {
     struct Case {
         const char* name;
-        bool withdrawn;  // a full synchronisation without the box's product
-        bool automatic;  // printing on a stable weight
+        bool withdrawn;    // a full synchronisation without the box's product
+        bool automatic;    // printing on a stable weight
+        bool kept = true;  // what its label is drawn from was kept with the box
     };
     const Case cases[] = {
         {"pressed", false, false},
         {"pressed, the product withdrawn", true, false},
         {"printed by itself, the product withdrawn", true, true},
+        {"pressed, the product withdrawn, nothing kept of its label", true, false, false},
     };
     double kg = 0.5;
     for (const auto& c : cases) {
@@ -339,6 +342,9 @@ TEST_F(StationLabels, TheOpenBoxRefusalsWayOutClosesThatBoxAndTheItemIsPacked) {
         const auto open = rows("SELECT id, number FROM boxes WHERE status = 'Open'");
         ASSERT_EQ(open.size(), 1u);
         const std::int64_t box_id = open[0]["id"].get<std::int64_t>();
+        // As a box the other station filled: nothing of its label is kept here.
+        if (!c.kept)
+            exec("DELETE FROM native_box_label_sources WHERE box_id = " + std::to_string(box_id));
         const QString box_number = QString::fromStdString(open[0]["number"].get<std::string>());
         if (c.withdrawn) {
             auto document = transfer::demo_document("2.0.4", "2026-12-18T11:00:00Z");
@@ -360,8 +366,12 @@ TEST_F(StationLabels, TheOpenBoxRefusalsWayOutClosesThatBoxAndTheItemIsPacked) {
         const std::size_t pack_labels = labels_at(pack_printer),
                           box_labels = labels_at(box_printer);
         const QString asked = root->table_text(
-            u"box_elsewhere_question_text",
-            {box_number, u"Колбаса Докторская"_qs, u"1"_qs, u"Весовая станция"_qs});
+            c.kept ? u"box_elsewhere_question_text" : u"box_elsewhere_question_gone_text",
+            {box_number,
+             c.kept ? u"Колбаса Докторская"_qs
+                    : root->table_text(u"box_elsewhere_unknown_product_text",
+                                       {QString::number(kSausage)}),
+             u"1"_qs, u"Весовая станция"_qs});
         // The first time the item comes (printed by itself, or pressed); the second time the
         // operator, who left the box open, presses for it.
         const auto refused = [&](bool first) {
@@ -408,8 +418,16 @@ TEST_F(StationLabels, TheOpenBoxRefusalsWayOutClosesThatBoxAndTheItemIsPacked) {
             std::to_string(box_id));
         ASSERT_EQ(closed.size(), 1u);
         EXPECT_EQ(closed[0]["status"], "Closed");
-        EXPECT_EQ(closed[0]["state"], "accepted") << "the box closed without its label";
-        ASSERT_TRUE(tick_until([&] { return labels_at(box_printer) == box_labels + 1; }));
+        if (c.kept) {
+            EXPECT_EQ(closed[0]["state"], "accepted") << "the box closed without its label";
+            ASSERT_TRUE(tick_until([&] { return labels_at(box_printer) == box_labels + 1; }));
+        } else {
+            EXPECT_TRUE(closed[0]["state"].is_null()) << "a box label drawn from nothing";
+            EXPECT_TRUE(std::any_of(toasts.begin(), toasts.end(), [&](const QString& toast) {
+                return toast.startsWith(root->table_text(u"success_box_product_gone_text"));
+            }));
+        }
+        const std::size_t box_labels_after = labels_at(box_printer);
 
         // The item: by itself once the box is closed, or at the next press.
         if (!c.automatic) root->print_pack();
@@ -421,7 +439,7 @@ TEST_F(StationLabels, TheOpenBoxRefusalsWayOutClosesThatBoxAndTheItemIsPacked) {
             rows("SELECT nomenclature_id FROM pack ORDER BY id DESC LIMIT 1")[0]["nomenclature_id"],
             kCheese);
         ASSERT_TRUE(tick_until([&] { return labels_at(pack_printer) == pack_labels + 1; }));
-        EXPECT_EQ(labels_at(box_printer), box_labels + 1);
+        EXPECT_EQ(labels_at(box_printer), box_labels_after);
 
         // The next case starts without an open box and prints by a press.
         root->close_box();
