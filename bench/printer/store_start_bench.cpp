@@ -23,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -35,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 // The printer configuration every job carries and the receipt of an accepted one, as the
 // station stores them.
-std::string config_json() {
+printer::PrinterDeviceConfig device_config() {
     printer::PrinterDeviceConfig config;
     config.id = "pack-printer";
     config.name = "Line 1";
@@ -44,7 +45,11 @@ std::string config_json() {
     config.ip = "192.0.2.40";
     config.port = 9100;
     config.tcp_job_boundary = "stream";
-    return printer::device_config_to_json(config).dump();
+    return config;
+}
+
+std::string config_json() {
+    return printer::device_config_to_json(device_config()).dump();
 }
 
 std::string receipt_json() {
@@ -60,8 +65,9 @@ std::string receipt_json() {
     return receipt.serialize();
 }
 
-// `jobs` label jobs over the last 30 days less an hour, oldest first, in one transaction.
-common::Status fill(const stdfs::path& data_dir, std::int64_t jobs) {
+// `jobs` label jobs over the last 30 days less an hour, oldest first, in one transaction; as
+// this version keeps them, or (`every_payload`) as an earlier one did, every job with its data.
+common::Status fill(const stdfs::path& data_dir, std::int64_t jobs, bool every_payload = false) {
     auto conn = operational::open_operational_db(data_dir);
     if (!conn) return std::unexpected(conn.error());
     const std::int64_t now = printer::durable::now_ms();
@@ -77,7 +83,8 @@ common::Status fill(const stdfs::path& data_dir, std::int64_t jobs) {
         "substr(hex(randomblob(2)), 2) || '-' || hex(randomblob(6))), s, 'pack-printer', 'Line 1', "
         "'tcp:192.0.2.40:9100', 'zpl', 'tcp', CASE WHEN k % 2 = 0 THEN 'record-pack:' ELSE "
         "'native-pack:' END || k, '0123456789ABCDEF', '" +
-        config_json() + "', 'raw', '{}', CASE WHEN s = 'accepted' AND k <= " + n +
+        config_json() + "', 'raw', '{}', CASE WHEN s = 'accepted' AND k <= " +
+        (every_payload ? std::string("0") : n) +
         " - 1000 THEN zeroblob(0) ELSE randomblob(8000) END, 8000, 1, t, t + 40, CASE WHEN s = "
         "'accepted' THEN t + 40 END, CASE WHEN s != 'accepted' THEN 'the printer refused the "
         "connection' END, CASE WHEN s = 'accepted' THEN '" +
@@ -147,5 +154,91 @@ BENCHMARK(BM_StartWithAMonthOfLabels)
     ->Arg(800'000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// Labels taken by a printer one after another, each registered, sent and accepted, on a store
+// of `jobs` label jobs an earlier version filled, every one with its data: each acceptance
+// clears a step of the older jobs' data. Counters: ms_per_label, the mean of a label's
+// acceptance over the labels that drain the store, and max_ms_per_label, the longest of them;
+// ms_per_label_after, the same once the store holds the kept ones' data alone. The log is copied
+// back into the file between two labels, untimed, as the station's checkpoint thread does.
+void BM_LabelsOnAStoreAnEarlierVersionFilled(benchmark::State& state) {
+    bench::BenchDir dir;
+    const std::int64_t jobs = state.range(0);
+    if (auto s = fill(dir.path, jobs, true); !s) {
+        state.SkipWithError(s.error().text.c_str());
+        return;
+    }
+    auto opened = printer::durable::open_store(dir.path / operational::kDatabaseFileName);
+    if (!opened) {
+        state.SkipWithError(opened.error().text.c_str());
+        return;
+    }
+    auto& store = **opened;
+    const auto config = device_config();
+    const std::string key = printer::physical_key(config);
+    printer::PrintReceipt receipt;
+    receipt.printer_id = config.id;
+    receipt.delivery_state = "transport-accepted";
+    receipt.confirmation_mode = "transport-write";
+    const auto label = [&](std::int64_t n) -> common::Result<Clock::duration> {
+        printer::RawAction action{printer::Bytes(8000, static_cast<std::uint8_t>('A' + n % 26))};
+        auto registered = printer::durable::register_job(
+            store, config, key, printer::job_fingerprint(action) + n, action);
+        if (!registered) return std::unexpected(registered.error());
+        const auto id = registered->job_id();
+        if (auto sending = printer::durable::mark_sending(store, id); !sending)
+            return std::unexpected(sending.error());
+        const auto t0 = Clock::now();
+        if (auto s = printer::durable::mark_accepted(store, id, receipt); !s)
+            return std::unexpected(s.error());
+        return Clock::now() - t0;
+    };
+    // The station's checkpoint thread copies the log back into the file between labels.
+    const auto holding = [&]() -> std::int64_t {
+        auto locked = store.lock();
+        if (!locked.connection.exec("PRAGMA wal_checkpoint(PASSIVE)")) return -1;
+        auto stmt = locked.connection.prepare(
+            "SELECT COUNT(*) FROM printer_delivery_jobs WHERE length(payload) > 0");
+        if (!stmt || !stmt->step().value_or(false)) return -1;
+        return stmt->column_int64(0);
+    };
+    using Ms = std::chrono::duration<double, std::milli>;
+    Clock::duration draining{}, longest{}, after{};
+    std::int64_t drained = 0, labelled_after = 0;
+    for (auto _ : state) {
+        std::int64_t n = 0;
+        while (holding() > static_cast<std::int64_t>(printer::durable::kKeptPayloadJobs) * 3 / 2) {
+            auto spent = label(n++);
+            if (!spent) {
+                state.SkipWithError(spent.error().text.c_str());
+                return;
+            }
+            draining += *spent;
+            longest = std::max(longest, *spent);
+            ++drained;
+        }
+        for (int k = 0; k < 200; ++k, ++labelled_after) {
+            if (holding() < 0) {
+                state.SkipWithError("checkpoint failed");
+                return;
+            }
+            auto spent = label(n++);
+            if (!spent) {
+                state.SkipWithError(spent.error().text.c_str());
+                return;
+            }
+            after += *spent;
+        }
+    }
+    state.counters["labels_to_drain"] = static_cast<double>(drained);
+    state.counters["ms_per_label"] = drained > 0 ? Ms(draining).count() / drained : 0;
+    state.counters["max_ms_per_label"] = Ms(longest).count();
+    state.counters["ms_per_label_after"] =
+        labelled_after > 0 ? Ms(after).count() / labelled_after : 0;
+}
+BENCHMARK(BM_LabelsOnAStoreAnEarlierVersionFilled)
+    ->Arg(24'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -43,21 +43,25 @@ bool is_uuid(std::string_view t) {
 namespace {
 
 // The newest accepted jobs that still hold their printer data, oldest first, by the state
-// index: the kept ones of the last run (none of the older ones, whose data went then).
+// index: the kept ones of the last run. The older ones lost theirs then, but for those of a store
+// an earlier version filled: the walk that clears theirs starts below the last one read.
 common::Result<KeptPayloads> kept_payloads(sql::Connection& conn) {
     auto stmt = conn.prepare(
-        "SELECT id, length(payload) FROM printer_delivery_jobs WHERE state = ?1 ORDER BY "
-        "created_at_ms DESC, id DESC LIMIT ?2");
+        "SELECT id, length(payload), created_at_ms FROM printer_delivery_jobs WHERE state = ?1 "
+        "ORDER BY created_at_ms DESC, id DESC LIMIT ?2");
     if (!stmt) return std::unexpected(stmt.error());
     if (auto s = stmt->bind_all({std::string(state_text(JobState::Accepted)),
                                  static_cast<std::int64_t>(kKeptPayloadJobs)});
         !s)
         return std::unexpected(s.error());
     KeptPayloads kept;
+    std::size_t read = 0;
     for (;;) {
         auto row = stmt->step();
         if (!row) return std::unexpected(row.error());
         if (!*row) break;
+        if (++read == kKeptPayloadJobs)
+            kept.older = KeptPayloads::Position{stmt->column_int64(2), stmt->column_int64(0)};
         const std::int64_t bytes = stmt->column_int64(1);
         if (bytes == 0) continue;
         kept.jobs.push_front({stmt->column_int64(0), bytes});

@@ -24,7 +24,9 @@
 // of the accepted ones only the newest 1,000, and no more than 64 MiB of them (the newest
 // always), keep it: that is what a repeat of a recent label sends. An older accepted job keeps
 // its row, with the size its data had, but not the data: a repeat of it is refused (the native
-// station draws such a label again from its document when it has it).
+// station draws such a label again from its document when it has it). A store an earlier
+// version filled, which kept the data of every accepted job, loses that of its older ones a
+// few at every acceptance, walking down from the kept ones once per run.
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
@@ -61,6 +63,11 @@ inline constexpr std::size_t kKeptPayloadJobs = 1000;
 inline constexpr std::int64_t kKeptPayloadBytes = 64 * 1024 * 1024;
 // How many of the oldest kept ones beyond those go together, in one commit.
 inline constexpr std::size_t kPayloadsDroppedTogether = 32;
+// An earlier version kept the printer data of every accepted job: after each acceptance, the
+// walk down the accepted jobs older than the kept ones looks at up to so many of them and clears
+// the data of up to so many that still hold it, in one short commit of its own.
+inline constexpr std::size_t kOlderJobsLookedAtTogether = 256;
+inline constexpr std::size_t kOlderPayloadsDroppedTogether = 64;
 
 // Milliseconds since 1970 from the system clock; 0 before 1970.
 std::int64_t now_ms();
@@ -77,6 +84,14 @@ struct KeptPayloads {
     };
     std::deque<Job> jobs;
     std::int64_t bytes = 0;
+    // How far the walk down the accepted jobs older than the kept ones has come: the creation
+    // time and row of the last one it looked at. None once it has passed the oldest, or when
+    // there are none.
+    struct Position {
+        std::int64_t created_at_ms = 0;
+        std::int64_t row = 0;
+    };
+    std::optional<Position> older;
 };
 
 class DurableStore {
@@ -188,7 +203,9 @@ common::Result<RegisterOutcome> register_job_on(
 // true: the job is now "sending"; false: it had been cancelled (do not send).
 common::Result<bool> mark_sending(DurableStore& store, std::string_view job_id);
 // Once the job is accepted, the oldest accepted jobs beyond the kept ones lose their printer
-// data (kKeptPayloadJobs, kKeptPayloadBytes); a failure of that is left for a later acceptance.
+// data (kKeptPayloadJobs, kKeptPayloadBytes), and the next few accepted jobs older than those
+// that an earlier version left with theirs lose it too (kOlderJobsLookedAtTogether,
+// kOlderPayloadsDroppedTogether); a failure of either is left for a later acceptance.
 common::Status mark_accepted(DurableStore& store, std::string_view job_id,
                              const PrintReceipt& receipt);
 // Moves a job from `source` to `target`, storing the first 2048 characters of `error`.

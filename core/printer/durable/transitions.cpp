@@ -5,6 +5,7 @@
 #include "core/printer/model/text.h"
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -107,6 +108,51 @@ void drop_payloads_beyond_kept(sql::Connection& db, KeptPayloads& kept, std::str
     for (const auto& job : dropped)
         if (!(*drop)->execute({job.row, text_value(JobState::Accepted)})) return put_back();
     if (!transaction->commit()) return put_back();
+}
+
+// One step of the walk down the accepted jobs older than the kept ones (KeptPayloads::older),
+// newest first by the state index: the data of those of them that still hold it is cleared, but
+// for a job accepted in this run, which is one of the kept ones whatever its age. The walk moves
+// on only once its step is committed.
+void drop_older_payloads(sql::Connection& db, KeptPayloads& kept) {
+    if (!kept.older) return;
+    auto older = db.prepare_cached(
+        "SELECT id, created_at_ms, length(payload) FROM printer_delivery_jobs WHERE state = ?1 "
+        "AND created_at_ms <= ?2 AND (created_at_ms < ?2 OR id < ?3) ORDER BY created_at_ms "
+        "DESC, id DESC LIMIT ?4");
+    if (!older || !(*older)->bind_all({text_value(JobState::Accepted), kept.older->created_at_ms,
+                                       kept.older->row,
+                                       static_cast<std::int64_t>(kOlderJobsLookedAtTogether)}))
+        return;
+    std::optional<KeptPayloads::Position> next;
+    std::vector<std::int64_t> held;
+    std::size_t looked_at = 0;
+    while (held.size() < kOlderPayloadsDroppedTogether) {
+        auto row = (*older)->step();
+        if (!row) return (void)(*older)->reset();
+        if (!*row) break;
+        ++looked_at;
+        const std::int64_t id = (*older)->column_int64(0);
+        next = KeptPayloads::Position{(*older)->column_int64(1), id};
+        const bool kept_now = std::ranges::any_of(
+            kept.jobs, [id](const KeptPayloads::Job& job) { return job.row == id; });
+        if ((*older)->column_int64(2) > 0 && !kept_now) held.push_back(id);
+    }
+    (*older)->reset();
+    // Fewer than asked for and none held back: the walk has passed the oldest.
+    const bool passed =
+        looked_at < kOlderJobsLookedAtTogether && held.size() < kOlderPayloadsDroppedTogether;
+    if (!held.empty()) {
+        auto transaction = sql::Transaction::begin(db, sql::Begin::Immediate);
+        if (!transaction) return;
+        auto drop = db.prepare_cached(
+            "UPDATE printer_delivery_jobs SET payload = zeroblob(0) WHERE id = ?1 AND state = ?2");
+        if (!drop) return;
+        for (const std::int64_t id : held)
+            if (!(*drop)->execute({id, text_value(JobState::Accepted)})) return;
+        if (!transaction->commit()) return;
+    }
+    kept.older = passed ? std::nullopt : next;
 }
 
 }  // namespace
@@ -364,6 +410,7 @@ common::Status mark_accepted(DurableStore& store, std::string_view job_id,
         return common::fail(fmt::format(
             "durable print job {} did not transition from sending to accepted", job_id));
     drop_payloads_beyond_kept(db, locked.kept, job_id);
+    drop_older_payloads(db, locked.kept);
     return common::ok();
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,69 @@ TEST_F(PrintHistoryTest, TheKeptPrinterDataStaysWithinItsBytes) {
         EXPECT_EQ(loaded(ids[n], Bytes(largest, 'A' + n)), "kept") << n;
     EXPECT_LE(std::stoll(query_text(db, "SELECT SUM(length(payload)) FROM printer_delivery_jobs")),
               kKeptPayloadBytes);
+}
+
+// An earlier version kept the data of every accepted job: the older ones lose theirs a bounded
+// step at every acceptance until only the kept ones hold it; a job accepted in this run keeps
+// its own however old, and one that is not accepted keeps its own.
+TEST_F(PrintHistoryTest, AStoreAnEarlierVersionFilledLosesItsOlderPrinterDataInBoundedSteps) {
+    const std::size_t older = 300;
+    const std::size_t stored = kKeptPayloadJobs + older;
+    // Rows as that version left them, every one with its data, a second apart; the first one
+    // failed, the second one's fate unknown.
+    const auto model = reg(label(0));
+    exec_sql(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                     std::to_string(stored) +
+                     ") INSERT INTO printer_delivery_jobs (job_id, state, printer_id, "
+                     "physical_key, protocol, connection, fingerprint, config_json, action_kind, "
+                     "action_json, payload, payload_bytes, created_at_ms, updated_at_ms) SELECT "
+                     "printf('%08x-0000-4000-8000-000000000000', i), CASE i WHEN 1 THEN 'failed' "
+                     "WHEN 2 THEN 'uncertain' ELSE 'accepted' END, printer_id, physical_key, "
+                     "protocol, connection, fingerprint, config_json, action_kind, action_json, "
+                     "CAST('^XA^FDlabel ' || i || '^XZ' AS BLOB), length('^XA^FDlabel ' || i || "
+                     "'^XZ'), created_at_ms - (" +
+                     std::to_string(stored + 1) + " - i) * 1000, created_at_ms - (" +
+                     std::to_string(stored + 1) +
+                     " - i) * 1000 FROM printer_delivery_jobs, n WHERE job_id = '" + model + "'");
+    exec_sql(db, "DELETE FROM printer_delivery_jobs WHERE job_id = '" + model + "'");
+    const auto old_id = [](std::size_t i) {
+        char id[40];
+        std::snprintf(id, sizeof id, "%08zx-0000-4000-8000-000000000000", i);
+        return std::string(id);
+    };
+    const auto holding = [&] {
+        return std::stoul(query_text(db,
+                                     "SELECT COUNT(*) FROM printer_delivery_jobs WHERE state = "
+                                     "'accepted' AND length(payload) > 0"));
+    };
+    reopen();
+    ASSERT_EQ(holding(), stored - 2);
+
+    // The first acceptance is the oldest job's retry: accepted now, it is one of the kept ones.
+    const auto retried = old_id(1);
+    ASSERT_TRUE(retry_job(*store, retried));
+    ASSERT_TRUE(mark_sending(*store, retried).value_or(false));
+    PrintReceipt r;
+    r.printer_id = "p1";
+    r.delivery_state = "transport-accepted";
+    r.confirmation_mode = "transport-write";
+    ASSERT_TRUE(mark_accepted(*store, retried, r));
+    EXPECT_EQ(holding(), stored - 2 + 1 - kOlderPayloadsDroppedTogether);
+    std::size_t accepted_now = 1;
+    while (accepted_now * kOlderPayloadsDroppedTogether < older) {
+        accepted(label(stored + accepted_now));
+        ++accepted_now;
+    }
+    EXPECT_EQ(holding(), kKeptPayloadJobs + accepted_now);
+    EXPECT_EQ(loaded(retried, label(1)), "kept");
+    EXPECT_EQ(loaded(old_id(2), label(2)), "kept");
+    EXPECT_EQ(loaded(old_id(older + 1), label(older + 1)), "kept");
+    EXPECT_EQ(
+        loaded(old_id(older), label(older)),
+        "load durable print job: the printer data of job " + old_id(older) + " is no longer kept");
+    // Every row keeps the size its data had.
+    EXPECT_EQ(query_text(db, "SELECT COUNT(*) FROM printer_delivery_jobs WHERE payload_bytes = 0"),
+              "0");
 }
 
 // Rows an earlier version stored, with no count kept of them, are counted at the first open;
