@@ -74,8 +74,10 @@ common::Status exec(sqlite::Connection& conn, std::string_view sql) {
     return common::ok();
 }
 
-// A ledger of the first form checks its kinds without pallets and has no origin: it is made
-// again in this version's form with every row it holds.
+// A ledger of an earlier form is made again in this version's form with every row it holds: the
+// first form checks its kinds without pallets and has no origin; the second checks its kinds
+// and settlements by IN lists, which SQLite checks with a temporary b-tree at every insert,
+// where this form's OR chains of the same meaning are a few comparisons.
 common::Status widen(sqlite::Connection& conn) {
     return in_transaction(conn, [&]() -> common::Status {
         auto row = detail::query_row(
@@ -84,23 +86,42 @@ common::Status widen(sqlite::Connection& conn) {
         if (!*row) return common::ok();
         auto sql = detail::text_of((**row)[0]);
         if (!sql) return failed(sql.error());
-        if (sql->find("'pallet'") != std::string::npos) return common::ok();
+        if (sql->find("kind = 'pack' OR") != std::string::npos) return common::ok();
+        const bool first_form = sql->find("'pallet'") == std::string::npos;
         // The old table's triggers on other tables name it; the ledger's triggers are made
         // again after this step, the deletion ones by the totals script.
         for (std::string_view step : {"DROP TRIGGER IF EXISTS due_labels_printed",
+                                      "DROP TRIGGER IF EXISTS due_labels_settled_printed",
+                                      "DROP TRIGGER IF EXISTS due_labels_may_be_on_paper",
                                       "DROP TRIGGER IF EXISTS due_labels_pack_deleted",
                                       "DROP TRIGGER IF EXISTS due_labels_box_deleted",
-                                      "ALTER TABLE due_labels RENAME TO due_labels_first_form"}) {
+                                      "ALTER TABLE due_labels RENAME TO due_labels_earlier_form"}) {
             if (auto s = exec(conn, step); !s) return s;
         }
         if (auto s = exec(conn, kDueLabelsTableSql); !s) return s;
-        for (std::string_view step :
-             {"INSERT INTO due_labels (id, label_key, kind, item_id, request_key, run, refusal, "
-              "created_at, settled, settled_at) SELECT id, label_key, kind, item_id, request_key, "
-              "run, refusal, created_at, settled, settled_at FROM due_labels_first_form",
-              "DROP TABLE due_labels_first_form",
-              "CREATE INDEX IF NOT EXISTS idx_due_labels_open ON due_labels (id) WHERE settled "
-              "IS NULL"}) {
+        const std::string_view copy =
+            first_form
+                ? "INSERT INTO due_labels (id, label_key, kind, item_id, request_key, run, "
+                  "refusal, created_at, settled, settled_at) SELECT id, label_key, kind, item_id, "
+                  "request_key, run, refusal, created_at, settled, settled_at FROM "
+                  "due_labels_earlier_form"
+                : "INSERT INTO due_labels (id, label_key, kind, item_id, request_key, run, "
+                  "refusal, created_at, settled, settled_at, origin, may_be_on_paper, answer, "
+                  "answered_at) SELECT id, label_key, kind, item_id, request_key, run, refusal, "
+                  "created_at, settled, settled_at, origin, may_be_on_paper, answer, answered_at "
+                  "FROM due_labels_earlier_form";
+        // An id once given is never given again, though its row is gone.
+        for (std::string_view step : std::initializer_list<std::string_view>{
+                 copy,
+                 "INSERT INTO sqlite_sequence (name, seq) SELECT 'due_labels', seq FROM "
+                 "sqlite_sequence WHERE name = 'due_labels_earlier_form' AND NOT EXISTS (SELECT 1 "
+                 "FROM sqlite_sequence WHERE name = 'due_labels')",
+                 "UPDATE sqlite_sequence SET seq = max(seq, (SELECT seq FROM sqlite_sequence WHERE "
+                 "name = 'due_labels_earlier_form')) WHERE name = 'due_labels'",
+                 "DELETE FROM sqlite_sequence WHERE name = 'due_labels_earlier_form'",
+                 "DROP TABLE due_labels_earlier_form",
+                 "CREATE INDEX IF NOT EXISTS idx_due_labels_open ON due_labels (id) WHERE settled "
+                 "IS NULL"}) {
             if (auto s = exec(conn, step); !s) return s;
         }
         return common::ok();

@@ -3,8 +3,9 @@
 // triggers that settle a label when a printer accepts any label of its item and that mark it
 // "may be on paper" whenever a label of its item may have reached a printer, and the steps that
 // bring a database of an older version to the ledger's form, run by every open:
-//   - a ledger made before pallet sheets and the native station wrote into it is rebuilt with
-//     its rows (its kind and origin checks are part of the table);
+//   - a ledger made before pallet sheets and the native station wrote into it, or one that
+//     checks its kinds and settlements by IN lists, is rebuilt with its rows and ids (its
+//     checks are part of the table);
 //   - once per database, the labels owed before the ledger kept them are written into it, by a
 //     bounded look-up: the web road's packs of the last day that have no label and were not
 //     dismissed, and the native station's pack, box and pallet labels of the last day whose job

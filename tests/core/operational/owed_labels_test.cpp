@@ -1,7 +1,7 @@
 // What the station owes, and why, as every screen of both front ends reads it, on a real SQLite
 // file: a label that may be on paper stays so through failed retries and its answer is kept; an
 // owed label is listed however old and however many; a cancel settles nothing; the native
-// station's box repeats and pallet sheets settle their labels; a ledger of the first form is
+// station's box repeats and pallet sheets settle their labels; a ledger of an earlier form is
 // rebuilt with its rows; the labels owed before the ledger are written into it once.
 
 #include "core/operational/owed_labels.h"
@@ -241,6 +241,97 @@ TEST_F(OwedLabels, AnOlderLedgerIsRebuiltWithItsRowsAndWhatWasOwedBeforeItIsWrit
     ASSERT_TRUE(operational::decline_label(db(), operational::pack_label_key(failed)));
     reopen();
     EXPECT_EQ(owed({.on_their_way = true}).total, 1u);
+}
+
+// A ledger that checks its kinds and settlements by IN lists, as the version before this one made
+// it, is made again at the next open with its checks as OR chains of the same meaning: every row
+// with every column, the ids it gave, its index and its triggers are as they were, and its checks
+// still refuse what they refused.
+TEST_F(OwedLabels, ALedgerCheckedByInListsIsRebuiltWithEverythingItHeld) {
+    const auto printed = native_pack("I-1");
+    const auto on_paper = native_pack("I-2");
+    const auto declined = native_pack("I-3");
+    const auto owed_one = native_pack("I-4");
+    const auto to_delete = native_pack("I-5");
+    job("native-pack:" + std::to_string(printed), {"sending", "accepted"});
+    job("native-pack:" + std::to_string(on_paper), {"sending", "uncertain"});
+    ASSERT_TRUE(operational::decline_label(db(), operational::pack_label_key(declined)));
+    sql("UPDATE due_labels SET answer = 'no-copy', answered_at = '2026-12-30 10:00:00.000', "
+        "refusal = 'no printer', request_key = 'req-2', run = 'run-2' WHERE label_key = "
+        "'record-pack:" +
+        std::to_string(on_paper) + "'");
+    // The newest id given is that of a row gone since.
+    sql("INSERT INTO due_labels (label_key, kind, item_id) VALUES ('record-box:999', 'box', 999)");
+    sql("DELETE FROM due_labels WHERE label_key = 'record-box:999'");
+    const std::string rows_sql =
+        "SELECT group_concat(r, ';') FROM (SELECT quote(id) || quote(label_key) || quote(kind) || "
+        "quote(item_id) || quote(request_key) || quote(run) || quote(refusal) || "
+        "quote(created_at) || quote(settled) || quote(settled_at) || quote(origin) || "
+        "quote(may_be_on_paper) || quote(answer) || quote(answered_at) AS r FROM due_labels ORDER "
+        "BY id)";
+    const auto rows = text(rows_sql);
+    const auto given = scalar("SELECT seq FROM sqlite_sequence WHERE name = 'due_labels'");
+
+    // That version's ledger: its table, with the same index and triggers.
+    std::vector<std::string> around;
+    {
+        auto lock = db().lock();
+        ASSERT_TRUE(lock);
+        auto found = lock->connection().prepare(
+            "SELECT sql FROM sqlite_master WHERE type IN ('index', 'trigger') AND sql LIKE "
+            "'%due_labels %' ORDER BY type, name");
+        ASSERT_TRUE(found);
+        while (found->step().value_or(false)) around.push_back(found->column_text(0));
+    }
+    ASSERT_EQ(around.size(), 5u);
+    for (const auto* name : {"due_labels_settled_printed", "due_labels_may_be_on_paper",
+                             "due_labels_pack_deleted", "due_labels_box_deleted"})
+        sql(std::string("DROP TRIGGER ") + name);
+    sql("ALTER TABLE due_labels RENAME TO newer");
+    sql("CREATE TABLE due_labels (id INTEGER PRIMARY KEY AUTOINCREMENT, label_key TEXT NOT NULL "
+        "UNIQUE, kind TEXT NOT NULL CHECK (kind IN ('pack', 'box', 'pallet')), item_id INTEGER "
+        "NOT NULL, request_key TEXT, run TEXT NOT NULL DEFAULT '', refusal TEXT, created_at TEXT "
+        "NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')), settled TEXT CHECK (settled IN "
+        "('printed', 'declined', 'deleted')), settled_at TEXT, origin TEXT NOT NULL DEFAULT 'web' "
+        "CHECK (origin IN ('web', 'native')), may_be_on_paper INTEGER NOT NULL DEFAULT 0, answer "
+        "TEXT CHECK (answer IN ('no-copy')), answered_at TEXT)");
+    sql("INSERT INTO due_labels SELECT * FROM newer");
+    sql("DROP TABLE newer");
+    for (const auto& made : around) sql(made);
+    sql("UPDATE sqlite_sequence SET seq = " + std::to_string(given) + " WHERE name = 'due_labels'");
+    ASSERT_EQ(text(rows_sql), rows);
+
+    reopen();
+    const auto form = text("SELECT sql FROM sqlite_master WHERE name = 'due_labels'");
+    EXPECT_EQ(form.find(" IN ('pack'"), std::string::npos) << form;
+    EXPECT_EQ(form.find("settled IN"), std::string::npos) << form;
+    EXPECT_EQ(text(rows_sql), rows);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('index', 'trigger') AND "
+                     "sql LIKE '%due_labels %'"),
+              5);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'due_labels_earlier%' "
+                     "OR tbl_name LIKE 'newer%'"),
+              0);
+    // Its triggers settle by a print and by a deletion; a new row takes an id never given.
+    job("native-pack:" + std::to_string(owed_one), {"sending", "accepted"});
+    EXPECT_FALSE(label(operational::pack_label_key(owed_one)));
+    sql("UPDATE pack SET status = 'Deleted' WHERE id = " + std::to_string(to_delete));
+    EXPECT_EQ(text("SELECT settled FROM due_labels WHERE label_key = 'record-pack:" +
+                   std::to_string(to_delete) + "'"),
+              "deleted");
+    const auto next = native_pack("I-6");
+    EXPECT_EQ(scalar("SELECT id FROM due_labels WHERE label_key = 'record-pack:" +
+                     std::to_string(next) + "'"),
+              given + 1);
+    // Its checks refuse what they refused.
+    auto lock = db().lock();
+    ASSERT_TRUE(lock);
+    for (const auto* refused :
+         {"INSERT INTO due_labels (label_key, kind, item_id) VALUES ('record-crate:1', 'crate', 1)",
+          "UPDATE due_labels SET settled = 'lost' WHERE id = 1",
+          "UPDATE due_labels SET origin = 'phone' WHERE id = 1",
+          "UPDATE due_labels SET answer = 'yes' WHERE id = 1"})
+        EXPECT_FALSE(lock->connection().exec(refused)) << refused;
 }
 
 }  // namespace
