@@ -15,6 +15,11 @@
 //   close_ratio       the record that fills its box and closes it;
 //   close_step_ratio  what that record takes beyond a record_ratio one: the close of a box;
 //   owe_label_ratio   the owed label, its step inside the record's transaction.
+//   same_pages_ratio  bare single-row INSERTs, one transaction, into b-trees laid out as a
+//                     record's are (a table with two indexes and its sequence, a keyed table with
+//                     its key's index, a table with a unique key and an index, a one-row count):
+//                     the ten pages a record writes, without the record's reads and checks, the
+//                     least a record can cost.
 // And insert_us, open_box_check_us, owe_label_us and box_decision_us (the steps inside the
 // record's transaction, per record). The goal is 3 or less for record_ratio, close_step_ratio
 // and owe_label_ratio.
@@ -30,7 +35,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -67,6 +75,38 @@ common::Status bare_insert(const operational::SharedDatabase& db) {
     return tx->commit();
 }
 
+// The bench's own tables for the same pages as a record.
+constexpr std::string_view kSamePagesTablesSql =
+    "CREATE TABLE bench_one (id INTEGER PRIMARY KEY AUTOINCREMENT, a TEXT NOT NULL, b INTEGER "
+    "NOT NULL, c TEXT); CREATE INDEX bench_one_a ON bench_one (a); CREATE INDEX bench_one_b ON "
+    "bench_one (b, c); CREATE TABLE bench_two (k TEXT PRIMARY KEY NOT NULL, v INTEGER NOT NULL, "
+    "w TEXT NOT NULL); CREATE TABLE bench_three (id INTEGER PRIMARY KEY AUTOINCREMENT, k TEXT NOT "
+    "NULL UNIQUE, v INTEGER NOT NULL, s TEXT); CREATE INDEX bench_three_open ON bench_three (id) "
+    "WHERE s IS NULL; CREATE TABLE bench_count (id INTEGER PRIMARY KEY, n INTEGER NOT NULL); "
+    "INSERT INTO bench_count VALUES (1, 0)";
+
+common::Status same_pages(const operational::SharedDatabase& db, std::int64_t n) {
+    auto lock = db.lock();
+    if (!lock) return std::unexpected(lock.error());
+    auto& conn = lock->connection();
+    auto tx = sqlite::Transaction::begin(conn, sqlite::Begin::Immediate);
+    if (!tx) return std::unexpected(tx.error());
+    const std::string key = "3f2c7a9e-1000-4000-8000-" + std::to_string(100'000'000'000 + n);
+    for (const auto& [sql, values] :
+         std::initializer_list<std::pair<std::string_view, std::vector<sqlite::Value>>>{
+             {"INSERT INTO bench_one (a, b, c) VALUES (?1, 1, 'Printed')",
+              {"0100042" + std::to_string(1'000'000 + n)}},
+             {"UPDATE bench_count SET n = n + 1 WHERE id = 1", {}},
+             {"INSERT INTO bench_two (k, v, w) VALUES (?1, ?2, '0100007')", {key, n}},
+             {"INSERT INTO bench_three (k, v) VALUES (?1, ?2)",
+              {"record-pack:" + std::to_string(n), n}}}) {
+        auto stmt = conn.prepare_cached(sql);
+        if (!stmt) return std::unexpected(stmt.error());
+        if (auto s = (*stmt)->execute(values); !s) return std::unexpected(s.error());
+    }
+    return tx->commit();
+}
+
 // A mean time over `n`.
 struct Tally {
     Clock::duration spent{};
@@ -91,6 +131,7 @@ void BM_StationRecordVersusBareInsert(benchmark::State& state) {
             "INSERT INTO labels (id, name, structure) VALUES (7, 'Box', '{\"elements\":[]}'); "
             "INSERT INTO nomenclature (id, name, exp_date, templates_pack_label, "
             "templates_box_label, close_box_counter) VALUES (1, 'Cheese', 30, 7, 7, 4)");
+        if (made) made = lock->connection().exec(kSamePagesTablesSql);
         if (!made) {
             state.SkipWithError(made.error().text.c_str());
             return;
@@ -99,7 +140,7 @@ void BM_StationRecordVersusBareInsert(benchmark::State& state) {
     const operational::PackOperator op{"3f2c7a9e-0000-4000-8000-000000000001", "Anna Berg"};
     const std::string run = "3f2c7a9e-0000-4000-8000-000000000002";
 
-    Tally record, new_box, close, insert, check, owe, decision;
+    Tally record, new_box, close, insert, floor, check, owe, decision;
     std::int64_t n = 0;
     for (auto _ : state) {
         // Not a multiple of the box's 4 packs: the first commit after a checkpoint, which starts
@@ -154,6 +195,12 @@ void BM_StationRecordVersusBareInsert(benchmark::State& state) {
             return;
         }
         insert.add(Clock::now() - t2);
+        const auto t3 = Clock::now();
+        if (auto s = same_pages(*db, n); !s) {
+            state.SkipWithError(s.error().text.c_str());
+            return;
+        }
+        floor.add(Clock::now() - t3);
     }
     const double bare = insert.mean();
     const auto ratio = [bare](double t) { return bare > 0 ? t / bare : 0; };
@@ -162,6 +209,7 @@ void BM_StationRecordVersusBareInsert(benchmark::State& state) {
     state.counters["close_ratio"] = ratio(close.mean());
     state.counters["close_step_ratio"] = ratio(close.mean() - record.mean());
     state.counters["owe_label_ratio"] = ratio(owe.mean());
+    state.counters["same_pages_ratio"] = ratio(floor.mean());
     state.counters["insert_us"] = bare * 1e6;
     state.counters["open_box_check_us"] = check.mean() * 1e6;
     state.counters["owe_label_us"] = owe.mean() * 1e6;
