@@ -65,9 +65,11 @@ inline constexpr std::int64_t kKeptPayloadBytes = 64 * 1024 * 1024;
 inline constexpr std::size_t kPayloadsDroppedTogether = 32;
 // An earlier version kept the printer data of every accepted job: after each acceptance, the
 // walk down the accepted jobs older than the kept ones looks at up to so many of them and clears
-// the data of up to so many that still hold it, in one short commit of its own.
+// the data of up to so many that still hold it, and no more bytes than so many (one job's at
+// least), in one short commit of its own.
 inline constexpr std::size_t kOlderJobsLookedAtTogether = 256;
 inline constexpr std::size_t kOlderPayloadsDroppedTogether = 64;
+inline constexpr std::int64_t kOlderPayloadBytesDroppedTogether = 1024 * 1024;
 
 // Milliseconds since 1970 from the system clock; 0 before 1970.
 std::int64_t now_ms();

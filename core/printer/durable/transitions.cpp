@@ -126,22 +126,30 @@ void drop_older_payloads(sql::Connection& db, KeptPayloads& kept) {
         return;
     std::optional<KeptPayloads::Position> next;
     std::vector<std::int64_t> held;
+    std::int64_t held_bytes = 0;
     std::size_t looked_at = 0;
-    while (held.size() < kOlderPayloadsDroppedTogether) {
+    // The step ends below the oldest: fewer rows than it asked for.
+    bool passed = false;
+    while (held.size() < kOlderPayloadsDroppedTogether &&
+           held_bytes < kOlderPayloadBytesDroppedTogether) {
         auto row = (*older)->step();
         if (!row) return (void)(*older)->reset();
-        if (!*row) break;
+        if (!*row) {
+            passed = looked_at < kOlderJobsLookedAtTogether;
+            break;
+        }
         ++looked_at;
         const std::int64_t id = (*older)->column_int64(0);
         next = KeptPayloads::Position{(*older)->column_int64(1), id};
+        const std::int64_t bytes = (*older)->column_int64(2);
         const bool kept_now = std::ranges::any_of(
             kept.jobs, [id](const KeptPayloads::Job& job) { return job.row == id; });
-        if ((*older)->column_int64(2) > 0 && !kept_now) held.push_back(id);
+        if (bytes > 0 && !kept_now) {
+            held.push_back(id);
+            held_bytes += bytes;
+        }
     }
     (*older)->reset();
-    // Fewer than asked for and none held back: the walk has passed the oldest.
-    const bool passed =
-        looked_at < kOlderJobsLookedAtTogether && held.size() < kOlderPayloadsDroppedTogether;
     if (!held.empty()) {
         auto transaction = sql::Transaction::begin(db, sql::Begin::Immediate);
         if (!transaction) return;

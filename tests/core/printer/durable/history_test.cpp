@@ -59,6 +59,38 @@ class PrintHistoryTest : public ::testing::Test {
         return raw && raw->data == payload ? "kept" : "other bytes";
     }
     static Bytes label(std::size_t n) { return bytes("^XA^FDlabel " + std::to_string(n) + "^XZ"); }
+    // `stored` jobs as an earlier version left them, every one with its data (`payload`, an SQL
+    // expression of the job's number i), a second apart, job i named old_id(i); the first one
+    // failed, the second one's fate unknown, the others accepted.
+    void earlier_version_store(std::size_t stored, const std::string& payload) {
+        const auto model = reg(label(0));
+        const std::string before =
+            "created_at_ms - (" + std::to_string(stored + 1) + " - i) * 1000";
+        exec_sql(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                         std::to_string(stored) +
+                         ") INSERT INTO printer_delivery_jobs (job_id, state, printer_id, "
+                         "physical_key, protocol, connection, fingerprint, config_json, "
+                         "action_kind, action_json, payload, payload_bytes, created_at_ms, "
+                         "updated_at_ms) SELECT printf('%08x-0000-4000-8000-000000000000', i), "
+                         "CASE i WHEN 1 THEN 'failed' WHEN 2 THEN 'uncertain' ELSE 'accepted' "
+                         "END, printer_id, physical_key, protocol, connection, fingerprint, "
+                         "config_json, action_kind, action_json, " +
+                         payload + ", length(" + payload + "), " + before + ", " + before +
+                         " FROM printer_delivery_jobs, n WHERE job_id = '" + model + "'");
+        exec_sql(db, "DELETE FROM printer_delivery_jobs WHERE job_id = '" + model + "'");
+        reopen();
+    }
+    static std::string old_id(std::size_t i) {
+        char id[40];
+        std::snprintf(id, sizeof id, "%08zx-0000-4000-8000-000000000000", i);
+        return std::string(id);
+    }
+    // The accepted jobs that hold their data.
+    std::size_t holding() {
+        return std::stoul(query_text(db,
+                                     "SELECT COUNT(*) FROM printer_delivery_jobs WHERE state = "
+                                     "'accepted' AND length(payload) > 0"));
+    }
 
     support::TempDir dir;
     std::filesystem::path db;
@@ -128,32 +160,7 @@ TEST_F(PrintHistoryTest, AStoreAnEarlierVersionFilledLosesItsOlderPrinterDataInB
     const std::size_t stored = kKeptPayloadJobs + older;
     // Rows as that version left them, every one with its data, a second apart; the first one
     // failed, the second one's fate unknown.
-    const auto model = reg(label(0));
-    exec_sql(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                     std::to_string(stored) +
-                     ") INSERT INTO printer_delivery_jobs (job_id, state, printer_id, "
-                     "physical_key, protocol, connection, fingerprint, config_json, action_kind, "
-                     "action_json, payload, payload_bytes, created_at_ms, updated_at_ms) SELECT "
-                     "printf('%08x-0000-4000-8000-000000000000', i), CASE i WHEN 1 THEN 'failed' "
-                     "WHEN 2 THEN 'uncertain' ELSE 'accepted' END, printer_id, physical_key, "
-                     "protocol, connection, fingerprint, config_json, action_kind, action_json, "
-                     "CAST('^XA^FDlabel ' || i || '^XZ' AS BLOB), length('^XA^FDlabel ' || i || "
-                     "'^XZ'), created_at_ms - (" +
-                     std::to_string(stored + 1) + " - i) * 1000, created_at_ms - (" +
-                     std::to_string(stored + 1) +
-                     " - i) * 1000 FROM printer_delivery_jobs, n WHERE job_id = '" + model + "'");
-    exec_sql(db, "DELETE FROM printer_delivery_jobs WHERE job_id = '" + model + "'");
-    const auto old_id = [](std::size_t i) {
-        char id[40];
-        std::snprintf(id, sizeof id, "%08zx-0000-4000-8000-000000000000", i);
-        return std::string(id);
-    };
-    const auto holding = [&] {
-        return std::stoul(query_text(db,
-                                     "SELECT COUNT(*) FROM printer_delivery_jobs WHERE state = "
-                                     "'accepted' AND length(payload) > 0"));
-    };
-    reopen();
+    earlier_version_store(stored, "CAST('^XA^FDlabel ' || i || '^XZ' AS BLOB)");
     ASSERT_EQ(holding(), stored - 2);
 
     // The first acceptance is the oldest job's retry: accepted now, it is one of the kept ones.
@@ -181,6 +188,24 @@ TEST_F(PrintHistoryTest, AStoreAnEarlierVersionFilledLosesItsOlderPrinterDataInB
     // Every row keeps the size its data had.
     EXPECT_EQ(query_text(db, "SELECT COUNT(*) FROM printer_delivery_jobs WHERE payload_bytes = 0"),
               "0");
+}
+
+// The step clears no more bytes than its bound, one job's at least, whatever the size of each.
+TEST_F(PrintHistoryTest, AStepOfTheEarlierVersionsDataStaysWithinItsBytes) {
+    const std::size_t large = 4, stored = kKeptPayloadJobs + 2 + large;
+    const std::int64_t each = kOlderPayloadBytesDroppedTogether / 2 + 1;
+    earlier_version_store(stored, "CASE WHEN i > 2 AND i <= " + std::to_string(2 + large) +
+                                      " THEN zeroblob(" + std::to_string(each) +
+                                      ") ELSE CAST('^XA^FDlabel ' || i || '^XZ' AS BLOB) END");
+    for (const std::size_t left : {2u, 0u}) {
+        accepted(label(stored + left));
+        EXPECT_EQ(std::stoul(query_text(db,
+                                        "SELECT COUNT(*) FROM printer_delivery_jobs WHERE "
+                                        "length(payload) = " +
+                                            std::to_string(each))),
+                  left);
+    }
+    EXPECT_EQ(holding(), kKeptPayloadJobs + 2);
 }
 
 // Rows an earlier version stored, with no count kept of them, are counted at the first open;
