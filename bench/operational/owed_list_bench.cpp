@@ -94,11 +94,11 @@ void BM_OwedList(benchmark::State& state) {
             benchmark::DoNotOptimize(owed->labels.data());
         } else {
             auto rows = operational::unlabelled_packs(*db, "run");
-            if (!rows || rows->size() != kOwed) {
+            if (!rows || (*rows)["labels"].size() != kOwed) {
                 state.SkipWithError("the web list is not the five owed labels");
                 return;
             }
-            benchmark::DoNotOptimize(rows->size());
+            benchmark::DoNotOptimize((*rows)["labels"].size());
         }
         spent += Clock::now() - start;
         ++lists;

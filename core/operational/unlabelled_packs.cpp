@@ -7,6 +7,8 @@
 #include "core/operational/due_labels.h"
 #include "core/operational/owed_labels.h"
 
+#include <algorithm>
+
 namespace operational {
 
 namespace {
@@ -33,29 +35,60 @@ json::Json text_or_null(bool present, const std::string& text) {
     return present ? json::Json(text) : json::Json(nullptr);
 }
 
+// The ledger's word for what became of a listed label, as the page reads it.
+std::string_view standing_text(OwedStanding standing) {
+    switch (standing) {
+        case OwedStanding::on_its_way:
+            return "on_its_way";
+        case OwedStanding::not_sent:
+            return "not_sent";
+        case OwedStanding::refused:
+            return "refused";
+        case OwedStanding::not_printed:
+            return "not_printed";
+        case OwedStanding::may_be_on_paper:
+            return "may_be_on_paper";
+    }
+    return "not_sent";
+}
+
+// Whether the web road lists the owed label: a pack's or a box's, of which the native station
+// holds no job (its own queue answers for that one, and the web road's print of it is refused).
+bool web_lists(const OwedLabel& label) {
+    if (label.kind != "pack" && label.kind != "box") return false;
+    return !(label.job && label.job->key.starts_with("native-"));
+}
+
 }  // namespace
 
-common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, std::string_view run) {
+common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, std::string_view run,
+                                            std::size_t limit) {
     auto lock = db.lock();
     if (!lock) return std::unexpected(lock.error());
     auto& conn = lock->connection();
-    // Every owed label of the web road not on its way, newest first.
+    // Every owed label of the web road not on its way, newest first; only the shown ones are
+    // read whole.
     auto owed = owed_labels(conn, {.origin = LabelOrigin::web});
     if (!owed) return std::unexpected(owed.error());
     json::Json out = json::Json::array();
+    std::size_t total = 0;
     for (const auto& label : owed->labels) {
-        if (label.kind != "pack" && label.kind != "box") continue;
-        // A label the native station holds a job for is its own queue's to answer for: the web
-        // road's print of it would be refused.
-        if (label.job && label.job->key.starts_with("native-")) continue;
+        if (!web_lists(label)) continue;
+        ++total;
+        if (out.size() >= std::max<std::size_t>(limit, 1)) continue;
         auto rows =
             query_json_rows(conn, label.kind == "pack" ? kPackSql : kBoxSql, {label.item_id});
         if (!rows) return std::unexpected(rows.error());
-        if (rows->empty()) continue;
+        if (rows->empty()) {
+            --total;
+            continue;
+        }
         json::Json row = std::move(rows->front());
         const auto& job = label.job;
         const bool on_paper = label.standing == OwedStanding::may_be_on_paper;
         const std::string cause = job ? job->last_error : std::string();
+        row["label_standing"] = standing_text(label.standing);
+        row["label_job_state"] = job ? json::Json(job->state) : json::Json(nullptr);
         row["label_refusal"] = label.refusal ? json::Json(*label.refusal) : json::Json(nullptr);
         row["label_failure"] = text_or_null(job && !on_paper, cause);
         row["label_uncertain"] = text_or_null(job && on_paper, cause);
@@ -67,7 +100,7 @@ common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, std::strin
         row["this_run"] = label.run == run;
         out.push_back(std::move(row));
     }
-    return out;
+    return json::Json{{"labels", std::move(out)}, {"total", total}};
 }
 
 common::Status dismiss_unlabelled_pack(const SharedDatabase& db, std::int64_t pack_id) {

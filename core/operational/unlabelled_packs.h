@@ -32,15 +32,24 @@
 
 namespace operational {
 
-// Rows {"kind": "pack" | "box", "id" (the pack's or the box's), "number", "nomenclature_id",
-// "product_name", "weight_netto", "weight_brutto", "barcode_value", "box_number",
-// "created_at", "production_date", "expiration_date", "batch", "label_refusal",
-// "label_failure", "label_uncertain", "label_unsent", "label_key", "request_key", "this_run"},
-// a box's with "packs" and "limit" (its live packs and its product's close-box counter) and
-// the dates and batch of its newest pack; every one, newest first. `run` names this run of the
+// How many owed labels the working page is answered at once, unless it asks for more: a station
+// that owes thousands (a printer off for a shift) answers a page of them and their count, not one
+// reply of every one on each read.
+inline constexpr std::size_t kOwedPage = 200;
+
+// {"labels": [rows], "total": <how many the web road owes and lists, shown or not>}: the newest
+// `limit` owed labels (at least one), newest first. Rows {"kind": "pack" | "box", "id" (the
+// pack's or the box's), "number", "nomenclature_id", "product_name", "weight_netto",
+// "weight_brutto", "barcode_value", "box_number", "created_at", "production_date",
+// "expiration_date", "batch", "label_standing" ("not_sent", "refused", "not_printed",
+// "may_be_on_paper", the ledger's word), "label_job_state" (its newest job's, or null),
+// "label_refusal", "label_failure", "label_uncertain", "label_unsent", "label_key",
+// "request_key", "this_run"}, a box's with "packs" and "limit" (its live packs and its product's
+// close-box counter) and the dates and batch of its newest pack. `run` names this run of the
 // station, as the ledger's rows keep it. Errors: "read owed labels: ..", as query_json_rows
 // reports them.
-common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, std::string_view run);
+common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, std::string_view run,
+                                            std::size_t limit = kOwedPage);
 
 // The operator saw the pack and wants no label for it: its owed label is declined. Errors:
 // "packId must be a positive integer", "failed to dismiss unlabelled pack: ...".

@@ -121,7 +121,7 @@ describe('a label template that asks for too much drawing', () => {
       `the label was drawn in the rasteriser's worker: ${seen.join(', ')}`,
     );
     assert.equal(printer.jobs.length, 0, 'nothing reached the printer');
-    const listed = await command(station, 'desktop_get_unlabelled_packs');
+    const listed = (await command(station, 'desktop_get_unlabelled_packs')).labels;
     assert.deepEqual(
       listed.map((pack) => pack.id),
       [packId],

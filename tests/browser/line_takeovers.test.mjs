@@ -109,8 +109,8 @@ describe('a line whose work changes hands every few seconds', () => {
       (await query(station, "SELECT COUNT(*) AS n FROM printer_delivery_jobs WHERE state IN ('queued', 'rendering', 'sending')"))[0].n;
     await waitUntil(async () => (await unsettledJobs()) === 0, 'every label job ended', 60_000);
     const listed = async () => {
-      const rows = await command(station, 'desktop_get_unlabelled_packs');
-      return new Set((Array.isArray(rows) ? rows : []).map((row) => row.label_key ?? (row.id !== undefined ? `record-pack:${row.id}` : null)));
+      const { labels: rows } = await command(station, 'desktop_get_unlabelled_packs');
+      return new Set(rows.map((row) => row.label_key ?? (row.id !== undefined ? `record-pack:${row.id}` : null)));
     };
     // Every label still owed is one the working page lists; it prints the rest by itself.
     await waitUntil(

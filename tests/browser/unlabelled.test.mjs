@@ -78,8 +78,60 @@ describe('packs without a label after a restart', () => {
 
     await rows.getByRole('button', { name: 'Убрать' }).click();
     await notice.waitFor({ state: 'detached' });
-    assert.deepEqual(await command(station, 'desktop_get_unlabelled_packs'), []);
+    assert.deepEqual(await command(station, 'desktop_get_unlabelled_packs'), { labels: [], total: 0 });
     assert.equal(printer.jobs.length, 1);
+  });
+});
+
+// A station that owes more labels than the list reads at once (a printer off for a shift) shows
+// the newest page of them and says how many more wait; the operator reaches them with a press,
+// and a label settled from the list leaves the count.
+describe('more owed labels than the list shows at once', () => {
+  const suite = stationSuite();
+  let station;
+  let printer;
+  let scale;
+  let page;
+  let context;
+  const OWED = 201;
+  let ids;
+
+  before(async () => {
+    station = suite.station;
+    [printer, scale] = await Promise.all([startLoopbackPrinter(), startTcpScale()]);
+    await prepareStation(station, printer, scale);
+    ids = await recordPacks(station, Array.from({ length: OWED }, (_, i) => `M-${i + 1}`));
+    await station.crashAndRestart();
+    ({ page, context } = await suite.openStationPage());
+  });
+
+  after(async () => {
+    await context?.close();
+    await printer?.close();
+    await scale?.close();
+  });
+
+  it('shows the newest, counts the older ones, and reaches them', async () => {
+    const notice = page.locator('[data-testid="unlabelled-packs"]');
+    const rows = notice.locator('[data-testid="unlabelled-pack"]');
+    const more = notice.locator('[data-testid="unlabelled-more"]');
+    await waitUntil(async () => (await rows.count()) === 200, 'the newest 200 on the list');
+    assert.equal((await more.locator('span').innerText()).trim(), 'Показаны последние 200 из 201. Более ранних, тоже без этикетки: 1.');
+    assert.equal(await rows.filter({ hasText: '№M-1 ·' }).count(), 0, 'the oldest waits unseen');
+    await screenshot(page, 'unlabelled-more');
+    await more.getByRole('button', { name: 'Показать ещё 1' }).click();
+    await waitUntil(async () => (await rows.count()) === OWED, 'every owed label on the list');
+    await more.waitFor({ state: 'detached' });
+    // The oldest, printed from the list: once, and the count follows.
+    await rows.filter({ hasText: '№M-1 ·' }).getByRole('button', { name: 'Печать' }).click();
+    const [label] = await printer.waitForJobs(0, 1);
+    assert.match(label.toString('latin1'), /BC-M-1\b/);
+    await waitUntil(async () => (await rows.count()) === OWED - 1, 'the printed pack leaves the list');
+    const { labels, total } = await command(station, 'desktop_get_unlabelled_packs');
+    assert.equal(total, OWED - 1);
+    assert.equal(labels.length, 200);
+    assert.ok(!labels.some((row) => row.id === ids['M-1']));
+    assert.equal(printer.jobs.length, 1, 'nothing else printed');
   });
 });
 
@@ -121,7 +173,7 @@ describe('packs the native station labelled on the same data folder', () => {
     const rows = page.locator('[data-testid="unlabelled-packs"] [data-testid="unlabelled-pack"]');
     await waitUntil(async () => (await rows.count()) === 1, 'one pack on the notice');
     assert.match(await rows.innerText(), /№W-3/);
-    assert.deepEqual((await command(station, 'desktop_get_unlabelled_packs')).map((pack) => pack.number), ['W-3']);
+    assert.deepEqual((await command(station, 'desktop_get_unlabelled_packs')).labels.map((pack) => pack.number), ['W-3']);
 
     // The web road's guard for a native pack: refused, nothing at the printer.
     const refused = await fetch(`${station.baseUrl}ipc/desktop_printer_send_raw`, {
@@ -287,7 +339,7 @@ describe('packs whose page was reloaded before their label was sent', () => {
         // A labelled pack is owed no more, and is not on the list the reloaded page read.
         assert.deepEqual(await query(station, `SELECT settled FROM due_labels WHERE label_key = 'record-pack:${pack.id}'`), [{ settled: 'printed' }]);
         await weighing().locator('[data-testid="product"]').waitFor();
-        assert.deepEqual((await command(station, 'desktop_get_unlabelled_packs')).map((p) => p.number), [], what);
+        assert.deepEqual((await command(station, 'desktop_get_unlabelled_packs')).labels.map((p) => p.number), [], what);
         // A label the reloaded page printed by itself leaves its list once that print answered.
         await waitUntil(async () => (await rows.count()) === 0, `${what}: off the page's list`);
         kg += 0.01;

@@ -7,6 +7,7 @@
 #include "core/operational/one_open_box.h"
 #include "core/operational/packs.h"
 #include "core/operational/pallets.h"
+#include "core/operational/payload_reader.h"
 #include "core/operational/record_steps.h"
 #include "core/operational/unlabelled_packs.h"
 #include "core/pan/pan_load.h"
@@ -21,7 +22,9 @@
 #include "webview/commands/table.h"
 #include "webview/lifecycle/runtime_log.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace commands {
@@ -172,13 +175,33 @@ Reply dismiss_pan_lift(Call& call) {
     return json::OrderedJson{{"ok", true}};
 }
 
+// {"limit"?: <a positive integer>}: how many of the newest owed labels the page shows, the
+// first page of them when absent.
+common::Result<std::size_t> read_owed_limit(const json::Json& value) {
+    static constexpr std::array<std::string_view, 1> kFields{"limit"};
+    operational::PayloadReader in(value, kFields);
+    if (auto s = in.check_shape(); !s) return std::unexpected(s.error());
+    const json::Json* limit = in.member("limit");
+    if (limit == nullptr || limit->is_null()) return operational::kOwedPage;
+    // A JSON number read from the page may come signed or not; neither may be below one.
+    if (!limit->is_number_integer() ||
+        (!limit->is_number_unsigned() && limit->get<std::int64_t>() < 1) ||
+        limit->get<std::uint64_t>() == 0)
+        return common::fail("limit must be a positive integer");
+    return static_cast<std::size_t>(limit->get<std::uint64_t>());
+}
+
 // The owed labels (unlabelled_packs.h), packs and boxes, as the working page lists and prints
-// them. Read off the main thread: the list joins every owed label with its item and its newest
-// job, and the line's own calls (a record, a close) are served meanwhile.
+// them: the newest page of them and how many there are. Read off the main thread: the list joins
+// every owed label with its item and its newest job, and the line's own calls (a record, a
+// close) are served meanwhile.
 Reply unlabelled_packs(Call& call) {
     auto db = call.state<SharedDatabase>("operational");
     if (!db) return std::unexpected(db.error());
-    return forward(operational::unlabelled_packs(**db, call.app().work().holder().run));
+    auto limit = call.optional_record<std::size_t>(read_owed_limit);
+    if (!limit) return std::unexpected(limit.error());
+    return forward(operational::unlabelled_packs(**db, call.app().work().holder().run,
+                                                 limit->value_or(operational::kOwedPage)));
 }
 
 // The owed labels changed where no record, close or label job tells it: every page asks again.

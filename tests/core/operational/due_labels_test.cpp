@@ -230,7 +230,7 @@ TEST_F(DueLabels, TheListShowsEveryOwedLabelNotOnItsWayWithItsReason) {
         EXPECT_TRUE(rows) << rows.error().text;
         std::map<std::string, std::string> out;
         if (!rows) return out;
-        for (const auto& row : *rows) {
+        for (const auto& row : (*rows)["labels"]) {
             std::string why;
             for (const char* field :
                  {"label_refusal", "label_failure", "label_uncertain", "label_unsent"}) {

@@ -143,8 +143,16 @@ TEST_F(OwedLabels, EveryOwedLabelIsListedHoweverOldAndAListThatStopsShortCountsT
     auto web = operational::unlabelled_packs(db(), "run");
     ASSERT_TRUE(web) << web.error().text;
     std::size_t packs = 0;
-    for (const auto& row : *web) packs += row["kind"] == "pack";
+    for (const auto& row : (*web)["labels"]) packs += row["kind"] == "pack";
     EXPECT_EQ(packs, 55u);
+    EXPECT_EQ((*web)["total"], (*web)["labels"].size());
+    // A page of them is the newest ones, with the count of all.
+    auto page = operational::unlabelled_packs(db(), "run", 20);
+    ASSERT_TRUE(page) << page.error().text;
+    ASSERT_EQ((*page)["labels"].size(), 20u);
+    EXPECT_EQ((*page)["labels"][0], (*web)["labels"][0]);
+    EXPECT_EQ((*page)["labels"][19], (*web)["labels"][19]);
+    EXPECT_EQ((*page)["total"], (*web)["total"]);
 }
 
 // The native station's labels are settled as the web's are: by a printer accepting the label of

@@ -103,7 +103,7 @@ TEST(CrashWindow, EveryRecordedPackEndsWithALabelJobOrTheOperatorNoticeAndNoneTw
         }
         // Everything the last crash left: each pack has its label job or is on the notice (a
         // label the kill cut off on its way to the printer is both: it may be on paper).
-        auto notice = station.invoke("desktop_get_unlabelled_packs")["value"];
+        auto notice = station.invoke("desktop_get_unlabelled_packs")["value"]["labels"];
         const auto packs = count(db, "SELECT COUNT(*) FROM pack");
         const auto labelled = count(db,
                                     "SELECT COUNT(*) FROM pack p WHERE EXISTS (SELECT 1 FROM "
@@ -132,14 +132,14 @@ TEST(CrashWindow, EveryRecordedPackEndsWithALabelJobOrTheOperatorNoticeAndNoneTw
                                      label_request(printer.port(), pack["id"].get<std::int64_t>()));
             ASSERT_EQ(sent["ok"], true) << sent.dump();
         }
-        EXPECT_TRUE(station.invoke("desktop_get_unlabelled_packs")["value"].empty());
+        EXPECT_TRUE(station.invoke("desktop_get_unlabelled_packs")["value"]["labels"].empty());
         // A pack of this run without its label job is owed from its record on: the notice lists
         // it at once, as not sent, whichever page recorded it.
         if (round == 0) {
             auto fresh = station.call("desktop_record_pack", pack_record("no-label"));
             ASSERT_EQ(fresh["value"]["success"], true) << fresh.dump();
             keys.insert("no-label");
-            auto listed = station.invoke("desktop_get_unlabelled_packs")["value"];
+            auto listed = station.invoke("desktop_get_unlabelled_packs")["value"]["labels"];
             ASSERT_EQ(listed.size(), 1u) << listed.dump();
             EXPECT_EQ(listed[0]["label_unsent"], "not-sent") << listed.dump();
         }

@@ -56,7 +56,7 @@ TEST(OwedList, IsAnsweredWhileTheMainLoopServesAnotherCall) {
     };
     auto counters = call("desktop_get_latest_counters");
     auto owed = call("desktop_get_unlabelled_packs");
-    EXPECT_EQ(owed.get(), R"({"ok":true,"value":[]})");
+    EXPECT_EQ(owed.get(), R"({"ok":true,"value":{"labels":[],"total":0}})");
     // The main loop's own call is still waiting behind the one that holds it.
     EXPECT_EQ(counters.wait_for(0s), std::future_status::timeout);
     release.set_value();

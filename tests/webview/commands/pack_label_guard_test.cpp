@@ -175,7 +175,7 @@ TEST_F(PackLabels, APackOfEitherStationHasItsLabelAndIsNotLabelledTwice) {
     station_.reset();
     station_.emplace(kProgram, dir_.path());
     ASSERT_TRUE(station_->ready()) << station_->output();
-    auto listed = station_->invoke("desktop_get_unlabelled_packs")["value"];
+    auto listed = station_->invoke("desktop_get_unlabelled_packs")["value"]["labels"];
     ASSERT_EQ(listed.size(), 1u) << listed.dump();
     EXPECT_EQ(listed[0]["id"], none);
 
@@ -228,7 +228,7 @@ TEST_F(PackLabels, APackWhoseLabelThePageRefusedIsListedWithItsReasonAtOnceAndAf
     ASSERT_EQ(noted["ok"], true) << noted.dump();
     // Listed in this run, with the reason; a pack of this run without a job is listed at once
     // too, as owed and not sent (its label is the station's debt from its record on).
-    auto listed = station_->invoke("desktop_get_unlabelled_packs")["value"];
+    auto listed = station_->invoke("desktop_get_unlabelled_packs")["value"]["labels"];
     ASSERT_EQ(listed.size(), 2u) << listed.dump();
     EXPECT_EQ(listed[0]["id"], other);
     EXPECT_EQ(listed[0]["label_unsent"], "not-sent");
@@ -243,7 +243,7 @@ TEST_F(PackLabels, APackWhoseLabelThePageRefusedIsListedWithItsReasonAtOnceAndAf
     station_.reset();
     station_.emplace(kProgram, dir_.path());
     ASSERT_TRUE(station_->ready()) << station_->output();
-    listed = station_->invoke("desktop_get_unlabelled_packs")["value"];
+    listed = station_->invoke("desktop_get_unlabelled_packs")["value"]["labels"];
     ASSERT_EQ(listed.size(), 2u) << listed.dump();
     EXPECT_EQ(listed[0]["id"], other);
     EXPECT_TRUE(listed[0]["label_refusal"].is_null()) << listed.dump();
@@ -256,7 +256,7 @@ TEST_F(PackLabels, APackWhoseLabelThePageRefusedIsListedWithItsReasonAtOnceAndAf
         "desktop_printer_send_raw",
         native_guard_label(printer.port(), "record-pack:" + std::to_string(refused)));
     ASSERT_EQ(printed["ok"], true) << printed.dump();
-    listed = station_->invoke("desktop_get_unlabelled_packs")["value"];
+    listed = station_->invoke("desktop_get_unlabelled_packs")["value"]["labels"];
     ASSERT_EQ(listed.size(), 1u) << listed.dump();
     EXPECT_EQ(listed[0]["id"], other);
 }
@@ -413,11 +413,11 @@ TEST_F(PackLabels, EveryPackPrintsOnceOnEachSideOfADemo) {
     EXPECT_EQ(printed.size(), bytes);
 
     // Nothing real is left unlabelled, in this run or the next.
-    EXPECT_EQ(station_->invoke("desktop_get_unlabelled_packs")["value"].size(), 0u);
+    EXPECT_EQ(station_->invoke("desktop_get_unlabelled_packs")["value"]["labels"].size(), 0u);
     station_.reset();
     station_.emplace(kProgram, dir_.path());
     ASSERT_TRUE(station_->ready()) << station_->output();
-    auto listed = station_->invoke("desktop_get_unlabelled_packs")["value"];
+    auto listed = station_->invoke("desktop_get_unlabelled_packs")["value"]["labels"];
     EXPECT_EQ(listed.size(), 0u) << listed.dump();
 }
 
@@ -468,7 +468,7 @@ TEST_F(PackLabels, EveryPackWhoseLabelDidNotGoOutIsListedWithItsTrueReason) {
         Json failure;
     };
     auto check = [&](const std::vector<Expected>& expected) {
-        auto listed = station_->invoke("desktop_get_unlabelled_packs")["value"];
+        auto listed = station_->invoke("desktop_get_unlabelled_packs")["value"]["labels"];
         ASSERT_EQ(listed.size(), expected.size()) << listed.dump();
         for (std::size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(listed[i]["id"], expected[i].id) << listed.dump();

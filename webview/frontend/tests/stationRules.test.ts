@@ -17,7 +17,8 @@ import { labelCutShort, labelReasonKey, NO_PRINTER_CAUSE, shownLabelReason, show
 import { chipStatus, heldChip, isStoppedStatus } from '../src/station/usePrinterState';
 import { printerStarts } from '../src/station/printerStart';
 import { reasonKey } from '../src/pages/printQueue/queueRules';
-import { loadUnlabelledPacks, owedLabelPrint, printsByItself, type UnlabelledPack, unlabelledHeadingKey, unlabelledPackPrint, unlabelledReason, unsentReasonKey } from '../src/station/unlabelledPacks';
+import { loadUnlabelledPacks, OWED_PAGE, owedLabelPrint, printsByItself, type UnlabelledPack, unlabelledHeadingKey, unlabelledPackPrint, unlabelledReason, unsentReasonKey } from '../src/station/unlabelledPacks';
+import { owedRowWords } from '../src/station/owedWords';
 import { OwnPrints } from '../src/station/ownPrints';
 import { StationStore } from '../src/station/stationStore';
 import { automaticPrintStep, autoPrintAllowed, parseReading, portErrorText, scaleSourceOf, statusAfterReading } from '../src/station/scaleReading';
@@ -716,10 +717,69 @@ describe('packs without a label after a restart', () => {
     production_date: new Date(2026, 2, 4).toISOString(), expiration_date: new Date(2026, 2, 19).toISOString(), batch: 'L-1',
   };
 
-  it('keeps only rows with an id from the station answer', async () => {
-    const s = station({ 'get-unlabelled-packs': [pack, { number: 'x' }, 'junk'] });
-    expect((await loadUnlabelledPacks(s.invoke)).map((row) => row.id)).toEqual([77]);
-    expect(await loadUnlabelledPacks(station({ 'get-unlabelled-packs': null }).invoke)).toEqual([]);
+  it('reads a page of the newest owed labels with the count of all, keeping only rows with an id', async () => {
+    const s = station({ 'get-unlabelled-packs': { labels: [pack, { number: 'x' }, 'junk'], total: 1205 } });
+    const page = await loadUnlabelledPacks(s.invoke);
+    expect([page.rows.map((row) => row.id), page.total]).toEqual([[77], 1205]);
+    expect(s.calls[0].payload).toEqual({ limit: OWED_PAGE });
+    await loadUnlabelledPacks(s.invoke, 400);
+    expect(s.calls[1].payload).toEqual({ limit: 400 });
+    expect(await loadUnlabelledPacks(station({ 'get-unlabelled-packs': null }).invoke)).toEqual({ rows: [], total: 0 });
+    // A count below what was listed counts what was listed.
+    expect((await loadUnlabelledPacks(station({ 'get-unlabelled-packs': { labels: [pack] } }).invoke)).total).toBe(1);
+  });
+
+  it('tells every row of either kind, whatever the ledger knows of it, in words of every language and names its item', () => {
+    // Each standing the list shows, as the station sends its rows; the product's name is the
+    // only text of the item's own.
+    const template = 'шаблон этикетки #3, товар «Cheese»: table t1 takes more drawing than one label may cost';
+    const content = 'шаблон этикетки #3, товар «Cheese»: barcode code128 exceeds its 80-byte limit';
+    const cases: Array<[string, Partial<UnlabelledPack>]> = [
+      ['not sent in this run', { label_standing: 'not_sent', label_unsent: 'not-sent', this_run: true }],
+      ['not sent, the station stopped', { label_standing: 'not_sent' }],
+      ['refused for its template', { label_standing: 'refused', label_refusal: template }],
+      ['refused for its barcode value', { label_standing: 'refused', label_refusal: content }],
+      ['owed where its role had no printer', { label_standing: 'refused', label_refusal: NO_PRINTER_CAUSE.packPrinter }],
+      ['not printed, the printer refused', { label_standing: 'not_printed', label_job_state: 'failed', label_failure: 'connection refused (os error 111)' }],
+      ['not printed, its job cancelled in the queue', { label_standing: 'not_printed', label_job_state: 'cancelled', label_failure: 'cancelled by operator' }],
+      ['not printed, no cause kept', { label_standing: 'not_printed', label_job_state: 'failed', label_failure: '' }],
+      ['may be on paper', { label_standing: 'may_be_on_paper', label_job_state: 'uncertain', label_uncertain: 'DELIVERY_UNCERTAIN: no answer after the label' }],
+      ['held by its printer', { label_standing: 'may_be_on_paper', label_job_state: 'uncertain', label_uncertain: 'the printer is paused: the label will print when it is ready' }],
+    ];
+    const base = { ...pack, product_name: 'Cheese', label_refusal: null, label_failure: null, label_uncertain: null, label_unsent: null, this_run: false, label_job_state: null };
+    const rowOf = (kind: 'pack' | 'box', row: Partial<UnlabelledPack>) => ({ ...base, kind, ...row }) as UnlabelledPack;
+    const all = cases.flatMap(([, row]) => [rowOf('pack', row), rowOf('box', row)]);
+    const heading = unlabelledHeadingKey(all.map((row) => unlabelledReason(row).kind), true);
+    const cyrillic = /[А-Яа-яЁёІіЇїЄєҐґ]/;
+    for (const lang of ['ru', 'en', 'de', 'uk']) {
+      const t = (key: string, values?: Record<string, string | number>) => translate(lang, key, values);
+      for (const [name, row] of cases) {
+        const [packWords, boxWords] = (['pack', 'box'] as const).map((kind) => owedRowWords(rowOf(kind, row), { heading, asking: false, printerReady: false }, t));
+        for (const [kind, words] of [['pack', packWords], ['box', boxWords]] as const) {
+          const what = `${lang} ${kind} ${name}`;
+          expect(words.lines.length, what).toBeGreaterThan(0);
+          for (const line of words.lines) {
+            // Words of the text table, never a key, naming the item by its number.
+            expect(line.text, what).not.toMatch(/\bws\.[a-zA-Z.]+/);
+            expect(line.text, what).toContain(pack.number);
+            // The raw cause is never the words, and never English the page has words for.
+            for (const raw of [row.label_failure, row.label_uncertain]) if (raw) expect(line.text, what).not.toContain(raw);
+            if (lang === 'en' || lang === 'de') expect(line.text.replace('Cheese', ''), what).not.toMatch(cyrillic);
+            if (line.cause !== undefined) {
+              expect(line.cause.trim(), what).not.toBe('');
+              expect(line.cause, what).not.toMatch(/cancelled by operator|no (?:pack|box) printer is set up/);
+            }
+          }
+        }
+        // A box's row says it is a box's label, a pack's a pack's.
+        expect(boxWords.lines.map((line) => line.text), `${lang} ${name}`).not.toEqual(packWords.lines.map((line) => line.text));
+      }
+    }
+    // The question before a copy of a label that may be on paper, and a held one let out since.
+    const onPaper = rowOf('pack', cases[8][1]);
+    expect(owedRowWords(onPaper, { heading, asking: true, printerReady: false }, (key) => key).lines).toEqual([{ text: 'ws.unlabelled.printCopyQuestion' }]);
+    const held = rowOf('pack', cases[9][1]);
+    expect(owedRowWords(held, { heading, asking: false, printerReady: true }, (key) => key)).toMatchObject({ uncertain: true, held: 'paused', released: true, lines: [{ text: 'ws.unlabelled.releasedReason' }] });
   });
 
   it('tells each pack by its true reason, and heads the list by the reasons it shows', () => {

@@ -76,8 +76,10 @@ describe('text table', () => {
     // where its settings file cannot be used; the way out of another product's open box whose
     // product has no box label template; a load that is no item (its net under the product's
     // least weight, or gathered by the pan itself: the line and a press's refusal of each) and a
-    // press whose load left the pan while it was recorded.
-    expect(ruKeys).toHaveLength(649);
+    // press whose load left the pan while it was recorded; a label whose job was cancelled in the
+    // print queue, and the owed list's count of the older labels it does not show, with the
+    // button that shows them.
+    expect(ruKeys).toHaveLength(652);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

@@ -124,7 +124,7 @@ export interface InvokeChannelMap {
   'pan-reach': Channel<[request: { reach: { overKg: number; minKg: number | null; maxKg: number | null } | null }], unknown>;
   /** The operator closed the notice of an item the pan saw leave unlabelled. */
   'dismiss-pan-lift': Channel<[id: number], unknown>;
-  'get-unlabelled-packs': NoArgs;
+  'get-unlabelled-packs': Channel<[page: { limit: number }], { labels?: unknown[]; total?: number } | null>;
   'get-last-pack-label': Channel<[], { jobId?: string; packId?: Id; packNumber?: string; createdAtMs?: number; uncertain?: boolean; held?: string; failed?: boolean; error?: string; printedLater?: boolean; declined?: boolean } | null>;
   'repeat-stored-label': Channel<[request: { jobId: string }], unknown>;
   /** Повтор of the station's newest pack label, when it is this pack's; one copy per tap. */

@@ -56,6 +56,10 @@ export interface UnlabelledPack extends JsonObject {
   request_key?: string | null;
   /** Owed in this run of the station (one a stopped station left is only listed). */
   this_run?: boolean;
+  /** What the ledger knows of it: never sent, refused, not printed, or it may be on paper. */
+  label_standing?: 'not_sent' | 'refused' | 'not_printed' | 'may_be_on_paper';
+  /** The state of its newest label job ('failed', 'cancelled', 'uncertain', …), or null without one. */
+  label_job_state?: string | null;
 }
 
 export const isBoxRow = (row: UnlabelledPack) => row.kind === 'box';
@@ -88,10 +92,11 @@ export type UnlabelledKind = 'template' | 'content' | 'not-sent' | 'uncertain' |
  * station that stopped before the label was queued.
  */
 export function unlabelledReason(pack: UnlabelledPack, known?: string): { kind: UnlabelledKind; stored: string | null } {
-  if (known === undefined && typeof pack.label_uncertain === 'string') return { kind: 'uncertain', stored: null };
+  const onPaper = pack.label_standing === 'may_be_on_paper' || typeof pack.label_uncertain === 'string';
+  if (known === undefined && onPaper) return { kind: 'uncertain', stored: null };
   const refusal = pack.label_refusal ?? null;
   const stored = known ?? (refusal !== null && isTemplateCause(refusal) ? refusal : (pack.label_failure ?? refusal));
-  if (stored === null && typeof pack.label_uncertain === 'string') return { kind: 'uncertain', stored: null };
+  if (stored === null && onPaper) return { kind: 'uncertain', stored: null };
   if (stored === null) return { kind: unsentReasonKey(pack) !== null ? 'not-sent' : 'stopped', stored: null };
   return { kind: refusalKind(stored) ?? 'not-sent', stored };
 }
@@ -124,9 +129,21 @@ export async function notePackLabelRefusal(invoke: Invoke, packId: unknown, reas
   }
 }
 
-export async function loadUnlabelledPacks(invoke: Invoke): Promise<UnlabelledPack[]> {
-  const reply = await invoke('get-unlabelled-packs');
-  return Array.isArray(reply) ? (reply.filter((row) => isObject(row) && typeof row.id === 'number') as UnlabelledPack[]) : [];
+/** How many of the newest owed labels the list reads at once, and how many more at each ask. */
+export const OWED_PAGE = 200;
+
+/** The newest owed labels, at most `limit`, and how many the station owes in all. */
+export interface OwedPage {
+  rows: UnlabelledPack[];
+  total: number;
+}
+
+export async function loadUnlabelledPacks(invoke: Invoke, limit: number = OWED_PAGE): Promise<OwedPage> {
+  const reply = await invoke('get-unlabelled-packs', { limit });
+  const labels = isObject(reply) && Array.isArray(reply.labels) ? reply.labels : [];
+  const rows = labels.filter((row) => isObject(row) && typeof row.id === 'number') as UnlabelledPack[];
+  const total = isObject(reply) && typeof reply.total === 'number' && reply.total >= rows.length ? reply.total : rows.length;
+  return { rows, total };
 }
 
 function dotted(iso: string | null): string | null {

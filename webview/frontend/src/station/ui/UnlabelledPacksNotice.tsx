@@ -9,37 +9,15 @@ import { AlertTriangle } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { desktopBridge } from '../../bridge/pageShell';
 import { boxLabelKey } from '../boxClose';
-import { heldInStoredError, holdText, isHold } from '../labelName';
+import { holdText, isHold } from '../labelName';
 import { labelTemplateCause, NO_PRINTER_CAUSE, shownLabelReason } from '../labelReason';
-import { loadProductLabels } from '../productLabels';
-import type { LastLabel, StationProduct, StationSnapshot } from '../stationTypes';
-import {
-  isBoxRow,
-  loadUnlabelledPacks,
-  notePackLabelRefusal,
-  owedLabelPrint,
-  printsByItself,
-  storedMarkingDate,
-  type UnlabelledPack,
-  unlabelledHeadingKey,
-  unlabelledReason,
-  unsentReasonKey,
-} from '../unlabelledPacks';
+import { drawOwedLabel, roleOf } from '../owedDrawing';
+import { owedRowWords } from '../owedWords';
+import type { LastLabel } from '../stationTypes';
+import { isBoxRow, loadUnlabelledPacks, notePackLabelRefusal, OWED_PAGE, printsByItself, type UnlabelledPack, unlabelledHeadingKey, unlabelledReason } from '../unlabelledPacks';
 import { printerNotSetUpText } from '../stationActions';
 import { heldChip } from '../usePrinterState';
 import { errorMessage, type Station } from '../useStation';
-
-/** The product of an owed label: one of the screen's, else any the station lists (another screen's). */
-async function productOf(s: Station, id: number): Promise<StationProduct | null> {
-  const shown = s.products.find((p) => Number(p.id) === id);
-  if (shown) return shown;
-  for (const channel of ['get-products', 'get-fixed-weight-products'] as const) {
-    const list = await s.invoke(channel, '').catch(() => null);
-    const found = Array.isArray(list) ? (list as StationProduct[]).find((p) => Number(p.id) === id) : undefined;
-    if (found) return found;
-  }
-  return null;
-}
 
 const keyOf = (row: UnlabelledPack) => row.label_key ?? (isBoxRow(row) ? boxLabelKey(row.id) : `record-pack:${row.id}`);
 
@@ -62,6 +40,12 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
   // One read at a time: a read asked for while one is on its way is made once that one is in, so
   // a burst of reasons to read costs two reads at most, and no answer older than another is shown.
   const reading = useRef<{ busy: boolean; again: boolean }>({ busy: false, again: false });
+  // How many of the newest owed labels are read: a page, and a page more each time the operator
+  // asks for the older ones.
+  const [limit, setLimit] = useState(OWED_PAGE);
+  const [total, setTotal] = useState(0);
+  const shownLimit = useRef(limit);
+  shownLimit.current = limit;
   const reload = useCallback(() => {
     const state = reading.current;
     if (state.busy) {
@@ -69,10 +53,11 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
       return;
     }
     state.busy = true;
-    loadUnlabelledPacks(s.invoke)
-      .then((rows) => {
-        latest.current.store.listed(rows.flatMap((row) => (typeof row.label_job === 'string' ? [row.label_job] : [])));
-        setPacks(rows);
+    loadUnlabelledPacks(s.invoke, shownLimit.current)
+      .then((page) => {
+        latest.current.store.listed(page.rows.flatMap((row) => (typeof row.label_job === 'string' ? [row.label_job] : [])));
+        setPacks(page.rows);
+        setTotal(page.total);
       })
       .catch((error) => console.error('[station] unlabelled packs failed:', error))
       .finally(() => {
@@ -83,7 +68,7 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
       });
   }, [s.invoke]);
 
-  useEffect(reload, [reload, s.unlabelledRevision]);
+  useEffect(reload, [reload, s.unlabelledRevision, limit]);
 
   // The station tells when the owed labels changed where no record or label job says it; the
   // list is asked again then, and once the page hears the station (what it told before that is
@@ -110,38 +95,20 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
   /** Prints the owed label as the automatic road would have: its printer, its stored values. */
   const print = async (row: UnlabelledPack, byItself: boolean) => {
     const st = latest.current;
-    // The item's product, whichever screen recorded it, and its labels as the station has them.
-    const product = await productOf(st, row.nomenclature_id);
-    const labels = product ? await loadProductLabels(st.invoke, product) : null;
-    const marked = storedMarkingDate(row);
-    const snapshot: StationSnapshot | null =
-      product && labels
-        ? {
-            product,
-            containers: st.containers,
-            numbering: st.numbering,
-            stationNumber: st.stationNumber,
-            operator: st.operator ? { short_code: st.operator.short_code, full_name: st.operator.full_name } : null,
-            labels,
-            counters: st.store.countersOf(product.id),
-            batch: row.batch ?? '',
-            markingDate: marked ?? st.markingDate,
-          }
-        : null;
-    const request = snapshot ? owedLabelPrint(snapshot, row, { packPrinter: st.packPrinter, boxPrinter: st.boxPrinter }) : null;
-    if (!snapshot || !request) {
+    const drawn = await drawOwedLabel(st, row);
+    if ('missing' in drawn) {
       // Without the product's label or its printer the label waits on the list, where the
       // operator is told which is missing when printing it; a role with no printer is kept as
       // the label's cause.
-      const role = isBoxRow(row) ? 'boxPrinter' : 'packPrinter';
-      const docMissing = !snapshot || !(isBoxRow(row) ? snapshot.labels.boxDoc : snapshot.labels.packDoc);
+      const role = roleOf(row);
       if (byItself) {
-        if (!docMissing && row.label_refusal !== NO_PRINTER_CAUSE[role]) await notePackLabelRefusal(st.invoke, row.id, NO_PRINTER_CAUSE[role], isBoxRow(row) ? 'box' : 'pack');
+        if (drawn.missing === 'printer' && row.label_refusal !== NO_PRINTER_CAUSE[role]) await notePackLabelRefusal(st.invoke, row.id, NO_PRINTER_CAUSE[role], isBoxRow(row) ? 'box' : 'pack');
         return;
       }
-      st.setAlert(docMissing ? { subject: name(row), text: st.t('ws.noLabel') } : printerNotSetUpText(st, role));
+      st.setAlert(drawn.missing === 'doc' ? { subject: name(row), text: st.t('ws.noLabel') } : printerNotSetUpText(st, role));
       return;
     }
+    const { request, product } = drawn;
     const printed: Printed = ((await st.invoke('print-label-outcome', request).catch((error: unknown) => ({ outcome: 'failed', reason: errorMessage(error), refused: false }))) ?? {}) as Printed;
     if (printed.outcome === 'sent') {
       done(row);
@@ -216,9 +183,11 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
   }, [packs, ready]);
 
   if (packs.length === 0) return null;
-  const shown = new Map(packs.map((row) => [keyOf(row), unlabelledReason(row, reasons[keyOf(row)])]));
   const boxes = packs.some(isBoxRow);
-  const heading = unlabelledHeadingKey([...shown.values()].map((reason) => reason.kind), boxes);
+  const heading = unlabelledHeadingKey(
+    packs.map((row) => unlabelledReason(row, reasons[keyOf(row)]).kind),
+    boxes,
+  );
 
   const dismiss = async (row: UnlabelledPack) => {
     try {
@@ -248,26 +217,7 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
         {packs.map((row) => {
           const key = keyOf(row);
           const box = isBoxRow(row);
-          const { kind, stored } = shown.get(key)!;
-          const reason = stored !== null ? shownLabelReason(stored, s.t) : null;
-          const unsent = stored === null ? unsentReasonKey(row) : null;
-          const uncertain = stored === null && kind === 'uncertain';
-          // A label its printer holds comes out once the printer is ready; the pack printer's chip
-          // reading ready since says it should have come out.
-          const held = uncertain ? heldInStoredError(row.label_uncertain) : null;
-          const released = held !== null && !box && s.printerStatus === 'ready';
-          // Beside labels of other reasons, a stopped station's says so itself.
-          const stopped = stored === null && unsent === null && !uncertain && heading !== 'ws.unlabelled.text';
-          const reasonLine = (text: string, cause?: string) => (
-            <span data-testid="unlabelled-pack-reason" className="basis-full text-sm text-red-700 dark:text-red-300">
-              {text}
-              {cause !== undefined && (
-                <span data-testid="unlabelled-pack-cause" className="block text-xs break-words opacity-80">
-                  {s.t('ws.errorDetail')}: {cause}
-                </span>
-              )}
-            </span>
-          );
+          const words = owedRowWords(row, { known: reasons[key], heading, asking: asking === key, printerReady: s.printerStatus === 'ready' }, s.t);
           return (
             <li key={key} data-testid="unlabelled-pack" data-kind={box ? 'box' : 'pack'} className="flex flex-wrap items-center gap-3">
               <span className="flex-1 font-mono short:text-sm">
@@ -277,7 +227,7 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
               {asking === key ? (
                 <>
                   <button type="button" disabled={busy !== null} onClick={() => act(row, printCopy)} className="h-10 !bg-amber-600 px-4 font-semibold text-white short:h-9 disabled:opacity-50">
-                    {s.t(held !== null && !released ? 'ws.reprintHeldConfirm' : 'ws.unlabelled.printCopy')}
+                    {s.t(words.held !== null && !words.released ? 'ws.reprintHeldConfirm' : 'ws.unlabelled.printCopy')}
                   </button>
                   <button type="button" onClick={() => setAsking(null)} className="h-10 px-4 short:h-9">
                     {s.t('ws.cancel')}
@@ -285,7 +235,7 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
                 </>
               ) : (
                 <>
-                  <button type="button" disabled={busy !== null} onClick={() => (uncertain ? setAsking(key) : act(row, (r) => print(r, false)))} className="h-10 !bg-emerald-600 px-4 font-semibold text-white short:h-9 disabled:opacity-50">
+                  <button type="button" disabled={busy !== null} onClick={() => (words.uncertain ? setAsking(key) : act(row, (r) => print(r, false)))} className="h-10 !bg-emerald-600 px-4 font-semibold text-white short:h-9 disabled:opacity-50">
                     {s.t('ws.unlabelled.print')}
                   </button>
                   <button type="button" disabled={busy !== null} onClick={() => act(row, dismiss)} className="h-10 px-4 short:h-9 disabled:opacity-50">
@@ -293,17 +243,29 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
                   </button>
                 </>
               )}
-              {asking === key && reasonLine(s.t(held !== null && !released ? 'ws.unlabelled.heldCopyQuestion' : 'ws.unlabelled.printCopyQuestion'))}
-              {stopped && reasonLine(s.t(box ? 'ws.unlabelled.boxStoppedReason' : 'ws.unlabelled.stoppedReason', { num: row.number }))}
-              {unsent && reasonLine(s.t(unsent, { num: row.number }))}
-              {uncertain && asking !== key && held === null && reasonLine(s.t(box ? 'ws.unlabelled.boxUncertainReason' : 'ws.unlabelled.uncertainReason', { num: row.number }), row.label_uncertain || undefined)}
-              {asking !== key && released && reasonLine(s.t('ws.unlabelled.releasedReason', { num: row.number }))}
-              {asking !== key && held !== null && !released && reasonLine(s.t(box ? 'ws.unlabelled.boxHeldReason' : 'ws.unlabelled.heldReason', { num: row.number, hold: holdText(held, s.t) }))}
-              {reason && reasonLine(s.t(box ? 'ws.unlabelled.boxPrintFailed' : 'ws.unlabelled.printFailed', { num: row.number, error: reason.text }), reason.cause !== reason.text ? reason.cause : undefined)}
+              {words.lines.map((line) => (
+                <span key={line.text} data-testid="unlabelled-pack-reason" className="basis-full text-sm text-red-700 dark:text-red-300">
+                  {line.text}
+                  {line.cause !== undefined && (
+                    <span data-testid="unlabelled-pack-cause" className="block text-xs break-words opacity-80">
+                      {s.t('ws.errorDetail')}: {line.cause}
+                    </span>
+                  )}
+                </span>
+              ))}
             </li>
           );
         })}
       </ul>
+      {total > packs.length && (
+        // The newest owed labels are shown; the older ones wait below, counted, a page at a time.
+        <div data-testid="unlabelled-more" className="mt-3 flex flex-wrap items-center gap-3 short:mt-2">
+          <span className="flex-1 text-sm text-amber-800 short:text-xs dark:text-amber-200">{s.t('ws.unlabelled.moreWait', { shown: packs.length, total, more: total - packs.length })}</span>
+          <button type="button" onClick={() => setLimit(packs.length + OWED_PAGE)} className="h-10 px-4 short:h-9">
+            {s.t('ws.unlabelled.showMore', { count: Math.min(OWED_PAGE, total - packs.length) })}
+          </button>
+        </div>
+      )}
     </section>
   );
 }

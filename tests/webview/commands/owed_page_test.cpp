@@ -1,0 +1,195 @@
+// The owed labels as the working page reads and prints them, through the real program's IPC with
+// its real database file and loopback printers: the list is a page of the newest owed labels with
+// the count of all, each row with what the ledger knows of it.
+
+#include "tests/support/loopback_printer.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/webview_station.h"
+#include "tests/webview/commands/station_data.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace owed_page {
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+
+using commands_test::kProgram;
+
+std::string base64_of(const std::string& bytes) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string base64;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (unsigned char c : bytes) {
+        bits = (bits << 8) | c;
+        count += 8;
+        while (count >= 6) {
+            count -= 6;
+            base64 += kAlphabet[(bits >> count) & 63];
+        }
+    }
+    if (count > 0) base64 += kAlphabet[(bits << (6 - count)) & 63];
+    while (base64.size() % 4 != 0) base64 += '=';
+    return base64;
+}
+
+Json printer_config(const std::string& role, int port, const std::string& protocol) {
+    return {{"id", role},          {"active", true},       {"name", role + " printer"},
+            {"connection", "tcp"}, {"protocol", protocol}, {"ip", "127.0.0.1"},
+            {"port", port},        {"dpi", 203},           {"tcpJobBoundary", "eof"}};
+}
+
+// The label `text` in the printer language `protocol`, as the page would draw it for that printer.
+std::string label_bytes(const std::string& protocol, const std::string& text) {
+    if (protocol == "epl") return "\nN\nA50,50,0,3,1,1,N,\"" + text + "\"\nP1\n";
+    return "^XA^FO20,20^FD" + text + "^FS^XZ";
+}
+
+class OwedLabels : public testing::Test {
+  protected:
+    void SetUp() override {
+        // No fail-fast hold after a refused connection: a printer that listens again is tried at
+        // once.
+        station_.emplace(kProgram, dir_.path(),
+                         std::map<std::string, std::optional<std::string>>{
+                             {"MORVENKAST_PRINTER_FAIL_FAST_MS", "0"}});
+        ASSERT_TRUE(station_->ready()) << station_->output();
+        commands_test::exec_sql(db_file(),
+                                "INSERT INTO station (uuid, number, name) VALUES ('st-1', 7, "
+                                "'Line 7'); INSERT INTO nomenclature (id, name, article, "
+                                "exp_date) VALUES (5, 'Fillet', 'F-5', 7);");
+    }
+
+    std::filesystem::path db_file() const { return station_->data_dir() / "client_data.db"; }
+
+    Json record(const std::string& number, const std::string& box = "1") {
+        auto reply = station_->call("desktop_record_pack", {{"number", number},
+                                                            {"box_number", box},
+                                                            {"nomenclature_id", 5},
+                                                            {"weight_netto", 0.75},
+                                                            {"weight_brutto", 0.8},
+                                                            {"barcode_value", "BC-" + number}});
+        EXPECT_EQ(reply["value"]["success"], true) << reply.dump();
+        return reply["value"];
+    }
+
+    // The pack and box printers as the settings name them from now on.
+    void set_printers(const Json& pack, const Json& box) {
+        auto saved = station_->call("desktop_save_printer_config", {{"packPrinter", pack},
+                                                                    {"boxPrinter", box},
+                                                                    {"autoPrintOnStable", false},
+                                                                    {"serverIp", ""},
+                                                                    {"language", "ru"}});
+        ASSERT_EQ(saved["ok"], true) << saved.dump();
+    }
+
+    nlohmann::ordered_json send(const Json& config, const std::string& key,
+                                const std::string& text) {
+        Json keyed = config;
+        keyed["jobIdempotencyKey"] = key;
+        return station_->call(
+            "desktop_printer_send_raw",
+            {{"config", keyed}, {"dataBase64", base64_of(label_bytes(config["protocol"], text))}});
+    }
+
+    std::int64_t jobs_like(const std::string& pattern) {
+        auto jobs = station_->call("desktop_printer_durable_jobs", Json{{"limit", 200}});
+        std::int64_t n = 0;
+        for (const auto& job : jobs["value"]) {
+            const auto& key = job["idempotencyKey"];
+            if (!key.is_string()) continue;
+            const std::string k = key.get<std::string>();
+            if (pattern.back() == '*' ? k.starts_with(pattern.substr(0, pattern.size() - 1))
+                                      : k == pattern)
+                ++n;
+        }
+        return n;
+    }
+
+    support::TempDir dir_;
+    std::optional<support::WebviewStation> station_;
+};
+
+// A station that owes more labels than a page holds answers the newest page of them and how many
+// it owes; the page asks for more by a larger page, and a label settled leaves the count.
+TEST_F(OwedLabels, TheListIsAPageOfTheNewestWithTheCountOfAll) {
+    constexpr std::size_t kOwed = 205;
+    std::vector<std::int64_t> ids;
+    for (std::size_t i = 1; i <= kOwed; ++i)
+        ids.push_back(record("O-" + std::to_string(i))["packId"].get<std::int64_t>());
+
+    auto first = station_->invoke("desktop_get_unlabelled_packs")["value"];
+    ASSERT_TRUE(first.is_object()) << first.dump().substr(0, 200);
+    EXPECT_EQ(first["total"], kOwed);
+    ASSERT_EQ(first["labels"].size(), 200u);
+    EXPECT_EQ(first["labels"].front()["id"], ids.back());  // newest first
+    EXPECT_EQ(first["labels"].back()["id"], ids[kOwed - 200]);
+
+    for (const auto& [limit, shown] : {std::pair{1, 1u}, {204, 204u}, {205, 205u}, {1000, 205u}}) {
+        auto page = station_->call("desktop_get_unlabelled_packs", Json{{"limit", limit}});
+        ASSERT_EQ(page["ok"], true) << page.dump().substr(0, 200);
+        EXPECT_EQ(page["value"]["total"], kOwed) << limit;
+        EXPECT_EQ(page["value"]["labels"].size(), shown) << limit;
+        EXPECT_EQ(page["value"]["labels"].back()["id"], ids[kOwed - shown]) << limit;
+    }
+    for (const Json& refused :
+         {Json{{"limit", 0}}, Json{{"limit", -3}}, Json{{"limit", "all"}}, Json{{"limit", 2.5}}}) {
+        auto reply = station_->call("desktop_get_unlabelled_packs", refused);
+        EXPECT_EQ(reply["ok"], false) << refused.dump() << " " << reply.dump().substr(0, 200);
+    }
+
+    // The newest declined: one fewer owed, and the page reaches one older.
+    ASSERT_EQ(station_->call("desktop_dismiss_owed_label",
+                             Json{{"labelKey", "record-pack:" + std::to_string(ids.back())}})["ok"],
+              true);
+    auto after = station_->invoke("desktop_get_unlabelled_packs")["value"];
+    EXPECT_EQ(after["total"], kOwed - 1);
+    ASSERT_EQ(after["labels"].size(), 200u);
+    EXPECT_EQ(after["labels"].front()["id"], ids[kOwed - 2]);
+    EXPECT_EQ(after["labels"].back()["id"], ids[kOwed - 201]);
+}
+
+// Each row says what the ledger knows of its label and of its newest job: a cancel in the queue
+// is told by the job's state, not only by the words the queue stored.
+TEST_F(OwedLabels, EachRowCarriesTheLedgersStandingAndItsJobsState) {
+    support::LoopbackPrinter refusing;
+    refusing.refuse();
+    const Json pack = printer_config("pack", refusing.port(), "zpl");
+    const auto unsent = record("S-1")["packId"].get<std::int64_t>();
+    const auto failed = record("F-1")["packId"].get<std::int64_t>();
+    const auto cancelled = record("C-1")["packId"].get<std::int64_t>();
+    for (const auto id : {failed, cancelled})
+        ASSERT_EQ(send(pack, "record-pack:" + std::to_string(id), "X")["ok"], false);
+    auto jobs = station_->call("desktop_printer_durable_jobs", Json{{"limit", 50}});
+    for (const auto& job : jobs["value"]) {
+        if (job["idempotencyKey"] != "record-pack:" + std::to_string(cancelled)) continue;
+        ASSERT_EQ(
+            station_->call("desktop_printer_cancel_durable", Json{{"jobId", job["jobId"]}})["ok"],
+            true);
+    }
+
+    std::map<std::int64_t, std::pair<std::string, Json>> seen;
+    const auto listed = station_->invoke("desktop_get_unlabelled_packs");
+    ASSERT_TRUE(listed["value"]["labels"].is_array()) << listed.dump();
+    for (const auto& row : listed["value"]["labels"])
+        seen[row["id"].get<std::int64_t>()] = {row.value("label_standing", ""),
+                                               row.value("label_job_state", Json())};
+    EXPECT_EQ(seen, (std::map<std::int64_t, std::pair<std::string, Json>>{
+                        {unsent, {"not_sent", nullptr}},
+                        {failed, {"not_printed", "failed"}},
+                        {cancelled, {"not_printed", "cancelled"}}}));
+}
+
+}  // namespace
+}  // namespace owed_page
