@@ -103,6 +103,23 @@ common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, std::strin
     return json::Json{{"labels", std::move(out)}, {"total", total}};
 }
 
+common::Result<std::optional<json::Json>> pack_label_row(const SharedDatabase& db,
+                                                         std::int64_t pack_id) {
+    auto lock = db.lock();
+    if (!lock) return std::unexpected(lock.error());
+    auto& conn = lock->connection();
+    auto live = detail::query_row(conn, "SELECT 1 FROM pack WHERE id = ?1 AND status != 'Deleted'",
+                                  {pack_id});
+    if (!live) return std::unexpected(sql_context_error("read owed labels", live.error()));
+    if (!*live) return std::optional<json::Json>{};
+    auto rows = query_json_rows(conn, kPackSql, {pack_id});
+    if (!rows) return std::unexpected(rows.error());
+    if (rows->empty()) return std::optional<json::Json>{};
+    json::Json row = std::move(rows->front());
+    row["label_key"] = pack_label_key(pack_id);
+    return std::optional<json::Json>{std::move(row)};
+}
+
 common::Status dismiss_unlabelled_pack(const SharedDatabase& db, std::int64_t pack_id) {
     if (pack_id <= 0) return common::fail("packId must be a positive integer");
     auto tx = detail::WriteTransaction::begin(db, "failed to dismiss unlabelled pack");

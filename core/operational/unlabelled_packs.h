@@ -51,6 +51,12 @@ inline constexpr std::size_t kOwedPage = 200;
 common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, std::string_view run,
                                             std::size_t limit = kOwedPage);
 
+// What the page draws the label of the live pack `pack_id` from, whether it is owed or not: a
+// row of unlabelled_packs with its item's fields and "label_key" alone; none when the pack is
+// gone or deleted. Errors: "read owed labels: ..".
+common::Result<std::optional<json::Json>> pack_label_row(const SharedDatabase& db,
+                                                         std::int64_t pack_id);
+
 // The operator saw the pack and wants no label for it: its owed label is declined. Errors:
 // "packId must be a positive integer", "failed to dismiss unlabelled pack: ...".
 common::Status dismiss_unlabelled_pack(const SharedDatabase& db, std::int64_t pack_id);

@@ -10,7 +10,7 @@
 // printer. The printers' bytes and the station's database are checked, not only the screen.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { chooseFirstProducts, query, useLoopbackDevices } from './support/backend.mjs';
+import { chooseFirstProducts, command, query, useLoopbackDevices } from './support/backend.mjs';
 import { holdPort, startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
 import { boxLineDocument, importDocument } from './support/station_data.mjs';
@@ -308,6 +308,38 @@ describe('labels the station owes when the page is cut off from its answer', () 
       assert.equal(packLabels(pack), 0, 'nothing at the pack printer of before');
       assert.equal(await jobsOf(`record-pack:${pack.id}`), 1, 'the one job of the pack label, sent again');
       assert.equal(await settled(`record-pack:${pack.id}`), 'printed');
+    } finally {
+      await useLoopbackDevices(station, { printer: packPrinter, boxPrinter, scale });
+      await mended.close();
+      await dead.release();
+    }
+  });
+
+  it('draws a failed pack label anew for a pack printer that speaks another language now, from Повтор', async () => {
+    await ready();
+    await fillTo(newer, 0);
+    const dead = await holdPort();
+    const mended = await startLoopbackPrinter();
+    try {
+      await useLoopbackDevices(station, { printer: dead, boxPrinter, scale });
+      const pack = await putOn(newer);
+      await waitUntil(async () => (await query(station, `SELECT state FROM printer_delivery_jobs WHERE idempotency_key = 'record-pack:${pack.id}'`))[0]?.state === 'failed', 'the pack label failed');
+      await newer.locator('[data-testid="station-alert"]').first().waitFor();
+      await closeAlerts(newer);
+      // The pack printer set now speaks EPL: the stored ZPL is no label there.
+      await useLoopbackDevices(station, { printer: mended, boxPrinter, scale, packProtocol: 'epl' });
+      await screenOf(newer).locator('[data-testid="reprint"]').click();
+      // The page draws EPL text as a picture: the label is told by its language and its job.
+      const [label] = (await mended.waitForJobs(0, 1)).map((job) => job.toString('latin1'));
+      await waitUntil(async () => (await query(station, `SELECT 1 FROM printer_delivery_jobs WHERE idempotency_key = 'record-pack:${pack.id}' AND state = 'accepted'`)).length === 1, 'the label drawn anew accepted under the pack\'s key');
+      assert.doesNotMatch(label, /\^XA|PACK /, 'no ZPL at the EPL printer');
+      assert.match(label, /^N\r?$/m, `an EPL label: ${JSON.stringify(label.slice(0, 80))}`);
+      assert.equal(await newer.locator('[data-testid="station-alert"]').count(), 0, 'no refusal');
+      assert.equal(packLabels(pack), 0, 'nothing at the pack printer of before');
+      assert.equal(await jobsOf(`record-pack:${pack.id}`), 2, 'the failed job and the one drawn anew, both under the pack\'s key');
+      assert.equal(await settled(`record-pack:${pack.id}`), 'printed');
+      const { labels } = await command(station, 'desktop_get_unlabelled_packs');
+      assert.ok(!labels.some((row) => row.id === pack.id), 'the pack is owed no more');
     } finally {
       await useLoopbackDevices(station, { printer: packPrinter, boxPrinter, scale });
       await mended.close();

@@ -7,6 +7,7 @@
 #include "core/operational/pack_label_jobs.h"
 #include "core/operational/payload_reader.h"
 #include "core/operational/shared_database.h"
+#include "core/operational/unlabelled_packs.h"
 #include "core/persisted/printer_config.h"
 #include "core/persisted/state.h"
 #include "core/printer/durable/job_state.h"
@@ -216,6 +217,10 @@ std::optional<printer::PrintOutcome> resend_refused(Call& call, PrinterTransport
     auto job = operational::failed_label_job(**db, printer::physical_key(*parsed),
                                              *parsed->job_idempotency_key);
     if (!job || !*job) return std::nullopt;
+    // Bytes drawn for another language than the printer speaks now are no label there: the page
+    // drew it anew, which goes as a job of its own under the same key.
+    auto stored = printer::durable::load_job(printers.store(), **job);
+    if (!stored || stored->config.protocol != parsed->protocol) return std::nullopt;
     if (auto free = not_labelled_later(call, **job); !free)
         return printer::PrintOutcome(std::unexpected(free.error()));
     return printer::retry_and_dispatch(printers, station_sink(call.app()), **job);
@@ -516,42 +521,124 @@ printer::PrintOutcome repeat_job(Call& call, PrinterTransportState& printers,
                                      std::move(job->action));
 }
 
-// A pack's own label that failed (not one byte left the station) was never printed: Повтор
-// sends that very job again, under the pack's key, at the pack printer as the settings name it
-// now; a printer set since the failure (another address or port) takes the stored bytes when it
-// speaks their language. None when the job did not fail, or the pack printer now is the one it
-// failed at: the road then answers as it always did.
-std::optional<printer::PrintOutcome> failed_label_at_printer_now(Call& call,
-                                                                 PrinterTransportState& printers,
-                                                                 const std::string& job_id) {
-    auto state = printer::durable::job_state(printers.store(), job_id);
-    if (!state || *state != printer::durable::JobState::Failed) return std::nullopt;
+// The printer of `role` ("packPrinter", "boxPrinter") as the settings name it now; none when
+// none is set or the settings cannot be read (the road then answers as it always did).
+std::optional<printer::PrinterDeviceConfig> printer_now(Call& call, const char* role) {
     auto settings = call.state<persisted::PersistedState>("state");
     if (!settings) return std::nullopt;
-    auto job = printer::durable::load_job(printers.store(), job_id);
-    if (!job) return printer::PrintOutcome(std::unexpected(job.error()));
     const json::Json all = persisted::load_printer_config(**settings);
-    if (!all.is_object() || !all.contains("packPrinter")) return std::nullopt;
-    auto now = printer::parse_device_config(all["packPrinter"]);
-    if (!now) return printer::PrintOutcome(std::unexpected(now.error()));
-    now->job_idempotency_key = job->config.job_idempotency_key;
-    if (printer::physical_key(*now) == printer::physical_key(job->config)) return std::nullopt;
-    if (now->protocol != job->config.protocol)
-        return printer::PrintOutcome(std::unexpected(
-            common::fail("the pack printer now speaks " + now->protocol +
-                         ", the label was drawn "
-                         "for " +
-                         job->config.protocol + ": print it from the list of owed labels")
-                .error()));
-    const printer::durable::Retarget to{std::move(*now), std::move(job->action)};
-    return printer::retry_and_dispatch(printers, station_sink(call.app()), job_id, &to);
+    if (!all.is_object() || !all.contains(role)) return std::nullopt;
+    auto now = printer::parse_device_config(all[role]);
+    if (!now) return std::nullopt;
+    return std::move(*now);
 }
 
+// Whether stored bytes drawn for `stored` are no label at the printer `now`: the printer they
+// went to speaks another language now, or, for a label that never left the station, the role's
+// printer now does.
+bool drawn_for_another_language(const printer::PrinterDeviceConfig& stored,
+                                const std::optional<printer::PrinterDeviceConfig>& now,
+                                bool failed) {
+    if (!now || now->protocol == stored.protocol) return false;
+    return failed || printer::physical_key(*now) == printer::physical_key(stored);
+}
+
+// What Повтор does with a pack's or a box's stored label job at its role's printer as the settings
+// name it now.
+enum class StoredFit {
+    as_stored,  // repeated (or sent again) with its bytes
+    redraw,     // its bytes suit no printer it may go to now: the page draws it anew
+};
+
+struct StoredLabel {
+    StoredFit fit = StoredFit::as_stored;
+    bool failed = false;  // not one byte of it left the station
+    std::optional<printer::PrinterDeviceConfig> now;
+    std::optional<printer::durable::DurableJob> job;
+};
+
+// The stored job of a label and how it fits the printer of `role` now. A job whose printer data
+// the print store no longer keeps (an old printed label) is redrawn too.
+common::Result<StoredLabel> stored_label(Call& call, PrinterTransportState& printers,
+                                         const std::string& job_id, const char* role) {
+    StoredLabel out;
+    auto state = printer::durable::job_state(printers.store(), job_id);
+    if (!state) return std::unexpected(state.error());
+    out.failed = *state == printer::durable::JobState::Failed;
+    out.now = printer_now(call, role);
+    auto job = printer::durable::load_job(printers.store(), job_id);
+    if (!job) {
+        if (!printer::durable::printer_data_dropped(job.error()))
+            return std::unexpected(job.error());
+        out.fit = StoredFit::redraw;
+        return out;
+    }
+    if (drawn_for_another_language(job->config, out.now, out.failed)) out.fit = StoredFit::redraw;
+    out.job = std::move(*job);
+    return out;
+}
+
+// A pack's own label that failed (not one byte left the station) was never printed: Повтор
+// sends that very job again, under the pack's key, at the pack printer as the settings name it
+// now; a printer set since the failure (another address or port) takes the stored bytes. None
+// when the pack printer now is the one it failed at: the road then answers as it always did.
+std::optional<printer::PrintOutcome> failed_label_at_printer_now(Call& call,
+                                                                 PrinterTransportState& printers,
+                                                                 StoredLabel& stored) {
+    if (!stored.failed || !stored.now || !stored.job) return std::nullopt;
+    auto& job = *stored.job;
+    printer::PrinterDeviceConfig now = *stored.now;
+    now.job_idempotency_key = job.config.job_idempotency_key;
+    if (printer::physical_key(now) == printer::physical_key(job.config)) return std::nullopt;
+    const printer::durable::Retarget to{std::move(now), std::move(job.action)};
+    return printer::retry_and_dispatch(printers, station_sink(call.app()), job.job_id, &to);
+}
+
+// Повтор of a pack label whose stored bytes suit no printer it may go to now: answered
+// {"repeated": false, "redraw": <the pack's row, as the owed list has it>, "copy": <whether a
+// label of it was printed, so the drawing is a second copy under a repeat key of its own rather
+// than the pack's own label under its key>}. A pack gone is answered as a page naming a label
+// the station no longer names.
+shell::CommandResult redraw_reply(Call& call, std::int64_t pack_id, bool copy) {
+    auto db = call.state<operational::SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    auto row = operational::pack_label_row(**db, pack_id);
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return json::OrderedJson{{"repeated", false}, {"newest", nullptr}};
+    return json::OrderedJson{
+        {"repeated", false}, {"redraw", json::OrderedJson::parse((*row)->dump())}, {"copy", copy}};
+}
+
+// Whether the stored bytes of the item label job `job_id` suit no printer a copy of it may go to
+// now: the print store keeps them no more, or the printer of its role speaks another language.
+common::Result<bool> stored_bytes_unfit(Call& call, PrinterTransportState& printers,
+                                        const std::string& job_id) {
+    auto job = printer::durable::load_job(printers.store(), job_id);
+    if (!job) {
+        if (printer::durable::printer_data_dropped(job.error())) return true;
+        return std::unexpected(job.error());
+    }
+    const auto& key = job->config.job_idempotency_key;
+    const bool box = key && (key->starts_with(operational::kWebBoxLabelKey) ||
+                             key->starts_with(operational::kWebBoxRepeatKey));
+    auto state = printer::durable::job_state(printers.store(), job_id);
+    if (!state) return std::unexpected(state.error());
+    return drawn_for_another_language(job->config,
+                                      printer_now(call, box ? "boxPrinter" : "packPrinter"),
+                                      *state == printer::durable::JobState::Failed);
+}
+
+// {"jobId"}: a copy of a stored item label, its job's bytes once more (repeat_job), answered
+// with the receipt. A job whose bytes suit no printer now is answered {"redraw": true} and
+// nothing is sent: the page draws the copy anew from its item's record.
 shell::CommandResult repeat_stored_label(Call& call) {
     auto printers = call.state<PrinterTransportState>("printer");
     if (!printers) return std::unexpected(printers.error());
     auto job_id = call.record<std::string>("DurableJobPayload", read_job_id);
     if (!job_id) return std::unexpected(job_id.error());
+    auto unfit = stored_bytes_unfit(call, **printers, *job_id);
+    if (!unfit) return std::unexpected(unfit.error());
+    if (*unfit) return json::OrderedJson{{"repeated", false}, {"redraw", true}};
     return receipt_reply(repeat_job(call, **printers, *job_id));
 }
 
@@ -606,7 +693,17 @@ shell::CommandResult repeat_pack_label(Call& call) {
         if (*label) newest = {{"packId", (*label)->pack_id}, {"packNumber", (*label)->number}};
         return json::OrderedJson{{"repeated", false}, {"newest", std::move(newest)}};
     }
-    if (auto again = failed_label_at_printer_now(call, **printers, (*label)->job_id)) {
+    auto stored = stored_label(call, **printers, (*label)->job_id, "packPrinter");
+    if (!stored) return std::unexpected(stored.error());
+    if (stored->fit == StoredFit::redraw) {
+        // A label of which not one byte left the station is the pack's own label still; any
+        // other was printed, or may have been, and its drawing is a copy.
+        if (!stored->failed) return redraw_reply(call, *pack, true);
+        auto printed_later = ledger_word(**db, **label);
+        if (!printed_later) return std::unexpected(printed_later.error());
+        return redraw_reply(call, *pack, *printed_later == LedgerWord::printed_later);
+    }
+    if (auto again = failed_label_at_printer_now(call, **printers, *stored)) {
         if (!*again) return delivery_refusal(*again);
         json::OrderedJson reply = (*again)->to_json();
         reply["repeated"] = true;
@@ -640,10 +737,14 @@ shell::CommandResult repeat_box_label(Call& call) {
     // A label of which not one byte left the station was never printed: it is no repeat but the
     // box's own label, which the page draws for the box printer as its settings name it now (one
     // mended since the failure included), under the box's key, so it still prints once.
-    auto state = printer::durable::job_state((*printers)->store(), **job);
-    if (!state) return std::unexpected(state.error());
-    if (*state == printer::durable::JobState::Failed)
-        return json::OrderedJson{{"repeated", false}, {"noJob", true}};
+    auto stored = stored_label(call, **printers, **job, "boxPrinter");
+    if (!stored) return std::unexpected(stored.error());
+    if (stored->failed) return json::OrderedJson{{"repeated", false}, {"noJob", true}};
+    // A printed box label whose bytes suit no printer now (its printer speaks another language,
+    // or the print store keeps them no more) is drawn anew by the page, as a copy under a repeat
+    // key of its own.
+    if (stored->fit == StoredFit::redraw)
+        return json::OrderedJson{{"repeated", false}, {"noJob", true}, {"copy", true}};
     return repeated_reply(call, **printers, **job);
 }
 

@@ -239,6 +239,10 @@ common::Result<PrintAction> decode_action(std::string_view kind, std::string_vie
 // beyond the kept ones).
 common::Result<DurableJob> load_job(DurableStore& store, std::string_view job_id);
 
+// Whether load_job's error says the job's printer data is no longer kept (the job is listed and
+// was printed, but its bytes cannot go again).
+bool printer_data_dropped(const common::Error& error);
+
 // The current state of one job (for callers that must report the true state).
 common::Result<JobState> job_state(DurableStore& store, std::string_view job_id);
 

@@ -13,6 +13,9 @@ namespace printer::durable {
 
 namespace {
 
+// How load_job ends the cause of a job whose printer data was dropped.
+constexpr std::string_view kDataNotKept = " is no longer kept";
+
 sql::Value text_value(JobState state) {
     return std::string(state_text(state));
 }
@@ -64,7 +67,7 @@ common::Result<DurableJob> load_job(sql::Connection& db, std::string_view job_id
     if (payload.bytes.empty() && stmt->column_int64(4) > 0)
         return common::fail(
             "load durable print job",
-            "the printer data of job " + std::string(job_id) + " is no longer kept");
+            "the printer data of job " + std::string(job_id) + std::string(kDataNotKept));
     return detail::decode_job(std::string(job_id), stmt->column_text(0), stmt->column_text(1),
                               stmt->column_text(2), payload.bytes);
 }
@@ -572,6 +575,11 @@ common::Result<DurableJob> load_job(DurableStore& store, std::string_view job_id
     if (!is_uuid(job_id)) return common::fail("durable print job id must be a UUID");
     auto locked = store.lock();
     return load_job(locked.connection, job_id);
+}
+
+bool printer_data_dropped(const common::Error& error) {
+    return error.text.starts_with("load durable print job: the printer data of job ") &&
+           error.text.ends_with(kDataNotKept);
 }
 
 common::Result<JobState> job_state(DurableStore& store, std::string_view job_id) {

@@ -125,12 +125,12 @@ export function zplPrinter(id, name, port) {
 
 /**
  * The pack and box labels on loopback ZPL printers (the box's on the pack's printer unless it
- * has one of its own) and the scale on the loopback A&D scale, polled every 50 ms with a
- * stability window of two readings.
+ * has one of its own; the pack printer speaking `packProtocol` when given) and the scale on the
+ * loopback A&D scale, polled every 50 ms with a stability window of two readings.
  */
-export async function useLoopbackDevices(station, { printer, boxPrinter = printer, scale, autoPrintOnStable = true }) {
+export async function useLoopbackDevices(station, { printer, boxPrinter = printer, scale, autoPrintOnStable = true, packProtocol = 'zpl' }) {
   await command(station, 'desktop_save_printer_config', {
-    payload: { packPrinter: zplPrinter('pack', 'Pack printer', printer.port), boxPrinter: zplPrinter('box', 'Box printer', boxPrinter.port), autoPrintOnStable, serverIp: '', language: 'ru' },
+    payload: { packPrinter: { ...zplPrinter('pack', 'Pack printer', printer.port), protocol: packProtocol }, boxPrinter: zplPrinter('box', 'Box printer', boxPrinter.port), autoPrintOnStable, serverIp: '', language: 'ru' },
   });
   await command(station, 'desktop_save_scale_config', {
     payload: { type: 'tcp', protocolId: 'and_standard', host: '127.0.0.1', port: scale.port, pollingInterval: 50, stabilityCount: 2 },

@@ -1,6 +1,8 @@
 // The owed labels as the working page reads and prints them, through the real program's IPC with
 // its real database file and loopback printers: the list is a page of the newest owed labels with
-// the count of all, each row with what the ledger knows of it.
+// the count of all, and Повтор of a label whose stored bytes suit no printer it may go to now
+// (its printer speaks another language, or the print store keeps them no more) prints nothing
+// and hands the page what it draws the label from, for the printer as the settings name it now.
 
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
@@ -103,6 +105,15 @@ class OwedLabels : public testing::Test {
             {{"config", keyed}, {"dataBase64", base64_of(label_bytes(config["protocol"], text))}});
     }
 
+    // The job id of the one label job under `key`.
+    std::string job_of(const std::string& key) {
+        auto jobs = station_->call("desktop_printer_durable_jobs", Json{{"limit", 200}});
+        for (const auto& job : jobs["value"])
+            if (job["idempotencyKey"] == key) return job["jobId"].get<std::string>();
+        ADD_FAILURE() << "no job under " << key;
+        return {};
+    }
+
     std::int64_t jobs_like(const std::string& pattern) {
         auto jobs = station_->call("desktop_printer_durable_jobs", Json{{"limit", 200}});
         std::int64_t n = 0;
@@ -189,6 +200,127 @@ TEST_F(OwedLabels, EachRowCarriesTheLedgersStandingAndItsJobsState) {
                         {unsent, {"not_sent", nullptr}},
                         {failed, {"not_printed", "failed"}},
                         {cancelled, {"not_printed", "cancelled"}}}));
+}
+
+// Повтор of a label whose stored bytes suit no printer it may go to now prints nothing: the page
+// is answered what it draws the label from, for the printer now, as the item's own label when
+// none of it was printed and as a copy when one was. The page's drawing under the pack's key then
+// goes as a job of its own, in the printer's language now, once.
+TEST_F(OwedLabels, ARepeatWhoseStoredBytesSuitNoPrinterNowIsDrawnAnewForIt) {
+    support::LoopbackPrinter other;  // another pack printer, set since
+    support::LoopbackPrinter box;
+    const Json zpl_box = printer_config("box", box.port(), "zpl");
+    // Where the pack printer is at Повтор: another printer speaking EPL, or the printer the label
+    // went to, speaking EPL or ZPL.
+    enum class Now { other_epl, same_epl, same_zpl };
+    struct Case {
+        std::string name;
+        bool printed;    // its label was accepted before (else it failed, not one byte sent)
+        bool drop_data;  // the print store keeps its bytes no more
+        Now now;
+    };
+    const std::vector<Case> cases = {
+        {"failed, another printer in another language", false, false, Now::other_epl},
+        {"failed, its printer speaking another language", false, false, Now::same_epl},
+        {"printed, its printer speaking another language", true, false, Now::same_epl},
+        {"printed, its bytes no longer kept", true, true, Now::same_zpl},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The pack printer the label first went to (it refuses the first connection when the
+        // label is to fail there).
+        support::LoopbackPrinter first;
+        const Json zpl_first = printer_config("pack", first.port(), "zpl");
+        const Json printer_now =
+            c.now == Now::other_epl  ? printer_config("pack", other.port(), "epl")
+            : c.now == Now::same_epl ? printer_config("pack", first.port(), "epl")
+                                     : zpl_first;
+        set_printers(zpl_first, zpl_box);
+        const std::string number = "R-" + std::to_string(++n);
+        const auto id = record(number)["packId"].get<std::int64_t>();
+        const std::string key = "record-pack:" + std::to_string(id);
+        if (!c.printed) first.refuse();
+        const auto sent = send(zpl_first, key, "ZPL " + number);
+        if (!c.printed) first.accept_again();
+        ASSERT_EQ(sent["ok"], c.printed) << sent.dump();
+        if (c.drop_data)
+            commands_test::exec_sql(db_file(),
+                                    "UPDATE printer_delivery_jobs SET payload = x'' WHERE "
+                                    "idempotency_key = '" +
+                                        key + "'");
+        set_printers(printer_now, zpl_box);
+        const auto jobs_before = jobs_like("*");
+        const std::string first_before = first.print_data();
+
+        auto repeat = station_->call("desktop_printer_repeat_pack_label", Json{{"packId", id}});
+        ASSERT_EQ(repeat["ok"], true) << repeat.dump();
+        const auto& value = repeat["value"];
+        EXPECT_EQ(value["repeated"], false) << value.dump();
+        EXPECT_EQ(value["copy"], c.printed) << value.dump();
+        ASSERT_TRUE(value["redraw"].is_object()) << value.dump();
+        EXPECT_EQ(value["redraw"]["id"], id);
+        EXPECT_EQ(value["redraw"]["number"], number);
+        EXPECT_EQ(value["redraw"]["label_key"], key);
+        EXPECT_EQ(value["redraw"]["barcode_value"], "BC-" + number);
+        EXPECT_DOUBLE_EQ(value["redraw"]["weight_netto"].get<double>(), 0.75);
+        EXPECT_EQ(jobs_like("*"), jobs_before) << "nothing sent";
+        EXPECT_EQ(first.print_data(), first_before) << "nothing sent";
+        if (c.printed) {
+            // A copy asked by its job, as the list asks one of a label that may be on paper:
+            // nothing sent either, the page draws it.
+            auto copy =
+                station_->call("desktop_printer_repeat_stored_label", Json{{"jobId", job_of(key)}});
+            ASSERT_EQ(copy["ok"], true) << copy.dump();
+            EXPECT_EQ(copy["value"]["redraw"], true) << copy.dump();
+            EXPECT_EQ(jobs_like("*"), jobs_before) << "nothing sent";
+            EXPECT_EQ(first.print_data(), first_before) << "nothing sent";
+            continue;
+        }
+
+        // The page's drawing for the printer now, under the pack's key: one label, in EPL.
+        support::LoopbackPrinter& now = c.now == Now::same_epl ? first : other;
+        const std::string before = now.print_data();
+        auto drawn = send(printer_now, key, "EPL " + number);
+        ASSERT_EQ(drawn["ok"], true) << drawn.dump();
+        const std::string epl = label_bytes("epl", "EPL " + number);
+        ASSERT_TRUE(now.wait_for_print_data(before.size() + epl.size(), 60s));
+        const std::string added = now.print_data().substr(before.size());
+        EXPECT_NE(added.find(epl), std::string::npos) << added;
+        EXPECT_EQ(added.find("^XA"), std::string::npos) << added;
+        EXPECT_EQ(jobs_like(key), 2);
+        for (const auto& row : station_->invoke("desktop_get_unlabelled_packs")["value"]["labels"])
+            EXPECT_NE(row["label_key"], key) << "printed, owed no more";
+    }
+
+    // A box label printed, then its printer speaks another language or its bytes are kept no
+    // more: the page draws a copy of it.
+    const Json zpl_pack = printer_config("pack", other.port(), "zpl");
+    for (const bool drop : {false, true}) {
+        SCOPED_TRACE(drop ? "box, its bytes no longer kept" : "box, its printer in EPL");
+        set_printers(zpl_pack, zpl_box);
+        const auto recorded = record("B-" + std::to_string(drop), drop ? "3" : "2");
+        const auto box_id = recorded["boxId"].get<std::int64_t>();
+        ASSERT_EQ(
+            station_->call("desktop_close_box",
+                           Json{{"boxId", box_id}, {"weightNetto", 0}, {"weightBrutto", 0}})["ok"],
+            true);
+        const std::string key = "record-box:" + std::to_string(box_id);
+        ASSERT_EQ(send(zpl_box, key, "BOX " + std::to_string(box_id))["ok"], true);
+        if (drop)
+            commands_test::exec_sql(db_file(),
+                                    "UPDATE printer_delivery_jobs SET payload = x'' WHERE "
+                                    "idempotency_key = '" +
+                                        key + "'");
+        set_printers(zpl_pack, drop ? zpl_box : printer_config("box", box.port(), "epl"));
+        const auto jobs_before = jobs_like("*");
+        auto repeat = station_->call("desktop_printer_repeat_box_label", Json{{"boxId", box_id}});
+        ASSERT_EQ(repeat["ok"], true) << repeat.dump();
+        EXPECT_EQ(repeat["value"]["repeated"], false) << repeat.dump();
+        EXPECT_EQ(repeat["value"]["noJob"], true) << repeat.dump();
+        EXPECT_EQ(repeat["value"]["copy"], true) << repeat.dump();
+        EXPECT_EQ(jobs_like("*"), jobs_before) << "nothing sent";
+    }
 }
 
 }  // namespace

@@ -316,6 +316,62 @@ describe('recording and printing a pack', () => {
     const [channel, payload] = s.invoke.mock.calls.at(-1) as unknown as [string, Record<string, unknown>];
     expect(channel).toBe('print-label-outcome');
     expect(payload).toMatchObject({ printerConfig: boxPrinter, jobIdempotencyKey: 'record-box:11' });
+    // A printed box label whose stored bytes suit no printer now: a copy drawn for the box
+    // printer, under a repeat key of its own.
+    const copies: unknown[] = [{ repeated: false, noJob: true, copy: true }, { outcome: 'sent' }];
+    s.invoke.mockImplementation(async () => copies.shift());
+    await run();
+    const [, copy] = s.invoke.mock.calls.at(-1) as unknown as [string, Record<string, unknown>];
+    expect(copy).toMatchObject({ printerConfig: boxPrinter });
+    expect(copy.jobIdempotencyKey).toMatch(/^record-box-repeat:11:\w+$/);
+  });
+
+  it('draws a pack label anew from its record for the pack printer now when the station says its stored bytes suit none', async () => {
+    const eplPrinter = { id: 'pack', connection: 'tcp', ip: '127.0.0.1', port: 9101, protocol: 'epl' };
+    const record = {
+      kind: 'pack', id: 77, number: '0042', nomenclature_id: 5, product_name: 'Сыр', weight_netto: 0.48, weight_brutto: 0.5,
+      barcode_value: '2990000004802', box_number: '0008', created_at: '2026-03-05 10:00:00', production_date: new Date(2026, 2, 4).toISOString(),
+      expiration_date: null, batch: 'L-1', label_key: 'record-pack:77',
+    };
+    for (const copy of [false, true]) {
+      const replies: Record<string, unknown> = {
+        'repeat-pack-label': { repeated: false, redraw: record, copy },
+        'get-label': { structure: JSON.stringify({ elements: [] }) },
+        'print-label-outcome': { outcome: 'sent' },
+      };
+      const s = {
+        lastLabel: { doc: {}, data: { pack_number: '0042' }, kind: 'pack', packId: 77 } as Record<string, unknown>,
+        packPrinter: eplPrinter,
+        boxPrinter: null,
+        products: [{ ...product, templates_pack_label: 12 }],
+        containers: [],
+        numbering: {},
+        stationNumber: null,
+        operator: null,
+        markingDate: new Date(2026, 2, 5),
+        store: { countersOf: () => ZERO_COUNTERS, refresh: vi.fn() },
+        t: (key: string) => key,
+        setAlert: vi.fn(),
+        setPrinterStatus: vi.fn(),
+        markPrinted: vi.fn(),
+        showToast: vi.fn(),
+        unlabelledChanged: vi.fn(),
+        probed: () => Promise.resolve(),
+        setLastLabel: vi.fn(),
+        invoke: vi.fn(async (channel: string) => replies[channel]),
+      };
+      expect(await reprintLast(s as unknown as Parameters<typeof reprintLast>[0])).toBeNull();
+      const printed = s.invoke.mock.calls.filter(([channel]) => channel === 'print-label-outcome') as unknown as Array<[string, Record<string, unknown>]>;
+      expect(printed, `copy ${copy}`).toHaveLength(1);
+      const [, request] = printed[0];
+      expect(request.printerConfig).toBe(eplPrinter);
+      expect(request.data).toMatchObject({ pack_number: '0042', barcode: '2990000004802', weight_netto_pack: '0.480', batch_number: 'L-1', production_date: '04.03.2026' });
+      if (copy) expect(request.jobIdempotencyKey).toMatch(/^record-repeat:77:\w+$/);
+      else expect(request.jobIdempotencyKey).toBe('record-pack:77');
+      expect(s.showToast).toHaveBeenCalledWith('ws.printSentToast');
+      expect(s.unlabelledChanged).toHaveBeenCalled();
+      expect(s.setAlert).not.toHaveBeenCalled();
+    }
   });
 
   it("repeats the station's stored last label by its job, asking first when it may be on paper or is held", async () => {

@@ -128,8 +128,8 @@ export interface InvokeChannelMap {
   'get-last-pack-label': Channel<[], { jobId?: string; packId?: Id; packNumber?: string; createdAtMs?: number; uncertain?: boolean; held?: string; failed?: boolean; error?: string; printedLater?: boolean; declined?: boolean } | null>;
   'repeat-stored-label': Channel<[request: { jobId: string }], unknown>;
   /** Повтор of the station's newest pack label, when it is this pack's; one copy per tap. */
-  'repeat-pack-label': Channel<[request: { packId: Id }], { repeated?: boolean; alreadySent?: boolean; newest?: { packId: Id; packNumber: string } | null } | null>;
-  'repeat-box-label': Channel<[request: { boxId: Id }], { repeated?: boolean; alreadySent?: boolean; noJob?: boolean } | null>;
+  'repeat-pack-label': Channel<[request: { packId: Id }], { repeated?: boolean; alreadySent?: boolean; newest?: { packId: Id; packNumber: string } | null; redraw?: unknown; copy?: boolean } | null>;
+  'repeat-box-label': Channel<[request: { boxId: Id }], { repeated?: boolean; alreadySent?: boolean; noJob?: boolean; copy?: boolean } | null>;
   'dismiss-unlabelled-pack': Channel<[packId: Id], unknown>;
   'dismiss-owed-label': Channel<[label: { labelKey: string }], unknown>;
   'note-pack-label-refusal': Channel<[refusal: { packId: number; reason: string } | { boxId: number; reason: string }], unknown>;

@@ -63,12 +63,14 @@ export type BoxRepeatOutcome = LabelPrintOutcome | { outcome: 'already-sent' };
  * Повтор of a box label: the station sends the box's label job once more as a repeat, at the
  * printer it went to (the box printer), one copy for a double tap. A box the station holds no
  * label job for (its label never reached the print queue), or whose label failed without one byte
- * sent, gets its own label, under its key, drawn for the box printer as the settings name it now.
+ * sent, gets its own label, under its key, drawn for the box printer as the settings name it now;
+ * one printed whose stored bytes suit no printer now (its printer speaks another language, or the
+ * station keeps them no more) gets a copy drawn so, under a repeat key.
  */
 export async function repeatBoxLabel(invoke: Invoke, label: LastLabel, boxPrinter: JsonObject | null): Promise<BoxRepeatOutcome> {
   const own = (jobIdempotencyKey?: string) => printLabelOutcome(invoke, { labelDoc: label.doc, data: label.data, printerConfig: boxPrinter, ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}) });
   if (label.boxId === undefined) return own();
-  let reply: { alreadySent?: boolean; noJob?: boolean } | null;
+  let reply: { alreadySent?: boolean; noJob?: boolean; copy?: boolean } | null;
   try {
     reply = await invoke('repeat-box-label', { boxId: label.boxId });
   } catch (error) {
@@ -77,8 +79,19 @@ export async function repeatBoxLabel(invoke: Invoke, label: LastLabel, boxPrinte
     return { outcome, reason: error instanceof Error ? error.message : String(error), ...(outcome === 'uncertain' && held ? { held } : {}) };
   }
   if (reply?.alreadySent === true) return { outcome: 'already-sent' };
-  if (reply?.noJob === true) return own(boxLabelKey(label.boxId));
+  // A printed label whose stored bytes suit no printer now is drawn anew, as a copy of its own.
+  if (reply?.noJob === true) return own(reply.copy === true ? boxRepeatKey(label.boxId) : boxLabelKey(label.boxId));
   return { outcome: 'sent' };
+}
+
+/**
+ * The key of a copy of a box's label the page draws itself: "record-box-repeat:<box>:<n>", <n>
+ * new for every press, so it is one more label that still names its box.
+ */
+export function boxRepeatKey(boxId: number | string): string {
+  const words = new Uint32Array(2);
+  crypto.getRandomValues(words);
+  return `record-box-repeat:${String(boxId)}:${Date.now().toString(36)}${words[0].toString(36)}${words[1].toString(36)}`;
 }
 
 export async function closeBoxAndLabel(invoke: Invoke, snapshot: StationSnapshot, box: BoxToClose, boxPrinter: JsonObject | null): Promise<BoxCloseResult> {

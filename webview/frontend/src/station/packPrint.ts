@@ -13,6 +13,7 @@ import { heldByQueue } from './labelReason';
 import { isNumberTaken, type PanRefusal, panRefusalOf, type PanRequest } from './panLoad';
 import { netPackWeight } from './weights';
 import type { ClosedBoxReply } from '../bridge/channelMap';
+import type { UnlabelledPack } from './unlabelledPacks';
 
 export type PackPrintOutcome = 'sent' | 'failed' | 'uncertain' | 'not-sent';
 
@@ -201,7 +202,13 @@ export type PackRepeatOutcome =
   /** A tap while the same label was on its way or had just gone: no second copy. */
   | { outcome: 'already-sent' }
   /** The station's newest pack label is another pack's (or none, its pack deleted): nothing printed. */
-  | { outcome: 'not-newest'; newest: { packId: number | string; packNumber: string } | null };
+  | { outcome: 'not-newest'; newest: { packId: number | string; packNumber: string } | null }
+  /**
+   * Its stored bytes suit no printer it may go to now (its printer speaks another language, or
+   * the station keeps them no more): nothing printed, and the page draws it anew from `row`, the
+   * pack's record, for the pack printer now; as a second copy when a label of it was printed.
+   */
+  | { outcome: 'redraw'; row: UnlabelledPack; copy: boolean };
 
 /**
  * Повтор of a pack label: the station repeats its own newest pack label, of a live pack, when it
@@ -211,6 +218,8 @@ export function repeatPackLabel(invoke: Invoke, packId: number | string): Promis
   return invoke('repeat-pack-label', { packId }).then(
     (reply): PackRepeatOutcome => {
       if (reply?.alreadySent === true) return { outcome: 'already-sent' };
+      const redraw = reply?.redraw;
+      if (isObject(redraw) && typeof redraw.id === 'number') return { outcome: 'redraw', row: redraw as UnlabelledPack, copy: reply?.copy === true };
       if (reply?.repeated !== true) {
         const newest = reply?.newest;
         return { outcome: 'not-newest', newest: newest && newest.packId !== undefined ? { packId: newest.packId, packNumber: String(newest.packNumber ?? '') } : null };

@@ -4,7 +4,7 @@
 import { type BoxCloseResult, boxLabelKey, closeBoxAndLabel, labelClosedBox, repeatBoxLabel } from './boxClose';
 import { printPalletSheet } from './palletSheet';
 import { nextBoxNumber, nextPackNumber } from './labelData';
-import { type BoxElsewhere, BoxElsewhereRefused, type LabelPrintOutcome, type PackPrintResult, PanRefused, ProductChanged, recordAndPrintPack, repeatPackLabel } from './packPrint';
+import { type BoxElsewhere, BoxElsewhereRefused, type LabelPrintOutcome, type PackPrintResult, PanRefused, printLabelOutcome, ProductChanged, recordAndPrintPack, repeatPackLabel } from './packPrint';
 import { isNumberTaken, type PanRefusal, type PanRequest } from './panLoad';
 import { noItemWords } from './loadReason';
 import { type LastLabel, NO_LABELS, type StationProduct, type StationSnapshot } from './stationTypes';
@@ -12,7 +12,8 @@ import { loadProductLabels } from './productLabels';
 import { isObject } from '../shared/json';
 import { holdText, labelKind, labelName } from './labelName';
 import { labelCutShort, labelReasonKey, labelTemplateCause, NO_PRINTER_CAUSE, refusalKind, shownRefusal } from './labelReason';
-import { notePackLabelRefusal } from './unlabelledPacks';
+import { drawOwedLabel } from './owedDrawing';
+import { notePackLabelRefusal, type UnlabelledPack } from './unlabelledPacks';
 import { errorMessage, type Station } from './useStation';
 import { heldChip, isStoppedStatus } from './usePrinterState';
 import { netPackWeight } from './weights';
@@ -491,8 +492,15 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
     s.setAlert(repeated.newest ? s.t('ws.repeatNotNewest', { num: repeated.newest.packNumber }) : s.t('ws.repeatPackGone'));
     return null;
   }
-  const result: LabelPrintOutcome = repeated;
   const subject = labelName(label, s.t);
+  let result: LabelPrintOutcome;
+  if (repeated.outcome === 'redraw') {
+    const redrawn = await redrawForPrinterNow(s, repeated.row, repeated.copy, subject);
+    if (!redrawn) return null;
+    result = redrawn;
+  } else {
+    result = repeated;
+  }
   if (result.refused) {
     // Refused before the printer: the repeat says why and the printer's chip stays as it is.
     const cause = labelTemplateCause(s.product?.templates_pack_label, s.product?.name, result.reason ?? '');
@@ -524,6 +532,20 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
   printerAfterFailure(s);
   s.setAlert(labelNotice(s, subject, s.t('ws.repeatFailed'), result.reason, 'failed'));
   return null;
+}
+
+/**
+ * The pack's label drawn anew from its record for the pack printer as the settings name it now,
+ * under the pack's own key, or as a copy under a repeat key of its own; null when the product has
+ * no pack label or no pack printer is set (the operator is told which).
+ */
+async function redrawForPrinterNow(s: Station, row: UnlabelledPack, copy: boolean, subject: string): Promise<LabelPrintOutcome | null> {
+  const drawn = await drawOwedLabel(s, row);
+  if ('missing' in drawn) {
+    s.setAlert(drawn.missing === 'doc' ? { subject, text: s.t('ws.noLabel') } : printerNotSetUpText(s, 'packPrinter'));
+    return null;
+  }
+  return printLabelOutcome(s.invoke, copy ? { ...drawn.request, jobIdempotencyKey: packRepeatKey(row.id) } : drawn.request);
 }
 
 /** After a deletion the counters and the newest label come from the station again. */

@@ -8,14 +8,15 @@
 import { AlertTriangle } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { desktopBridge } from '../../bridge/pageShell';
-import { boxLabelKey } from '../boxClose';
+import { isObject } from '../../shared/json';
+import { boxLabelKey, boxRepeatKey } from '../boxClose';
 import { holdText, isHold } from '../labelName';
 import { labelTemplateCause, NO_PRINTER_CAUSE, shownLabelReason } from '../labelReason';
 import { drawOwedLabel, roleOf } from '../owedDrawing';
 import { owedRowWords } from '../owedWords';
 import type { LastLabel } from '../stationTypes';
 import { isBoxRow, loadUnlabelledPacks, notePackLabelRefusal, OWED_PAGE, printsByItself, type UnlabelledPack, unlabelledHeadingKey, unlabelledReason } from '../unlabelledPacks';
-import { printerNotSetUpText } from '../stationActions';
+import { packRepeatKey, printerNotSetUpText } from '../stationActions';
 import { heldChip } from '../usePrinterState';
 import { errorMessage, type Station } from '../useStation';
 
@@ -92,8 +93,11 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
     latest.current.setAlert({ subject: name(row), text, cause: shown.cause });
   };
 
-  /** Prints the owed label as the automatic road would have: its printer, its stored values. */
-  const print = async (row: UnlabelledPack, byItself: boolean) => {
+  /**
+   * Prints the owed label as the automatic road would have: its printer, its stored values; under
+   * `copyKey` a copy of a label that may be on paper.
+   */
+  const print = async (row: UnlabelledPack, byItself: boolean, copyKey?: string) => {
     const st = latest.current;
     const drawn = await drawOwedLabel(st, row);
     if ('missing' in drawn) {
@@ -108,7 +112,8 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
       st.setAlert(drawn.missing === 'doc' ? { subject: name(row), text: st.t('ws.noLabel') } : printerNotSetUpText(st, role));
       return;
     }
-    const { request, product } = drawn;
+    const request = copyKey === undefined ? drawn.request : { ...drawn.request, jobIdempotencyKey: copyKey };
+    const { product } = drawn;
     const printed: Printed = ((await st.invoke('print-label-outcome', request).catch((error: unknown) => ({ outcome: 'failed', reason: errorMessage(error), refused: false }))) ?? {}) as Printed;
     if (printed.outcome === 'sent') {
       done(row);
@@ -144,7 +149,9 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
     setAsking(null);
     if (!row.label_job) return print(row, false);
     try {
-      await s.invoke('repeat-stored-label', { jobId: row.label_job });
+      const reply = await s.invoke('repeat-stored-label', { jobId: row.label_job });
+      // Its stored bytes suit no printer now: the copy is drawn anew for the printer of its role.
+      if (isObject(reply) && reply.redraw === true) return await print(row, false, isBoxRow(row) ? boxRepeatKey(row.id) : packRepeatKey(row.id));
       done(row);
     } catch (error) {
       failed(row, errorMessage(error));
