@@ -495,10 +495,26 @@ Reply last_pack_label(Call& call) {
     return reply;
 }
 
-// Повтор of a stored pack or box label: the bytes and printer of its job sent once more under a
-// repeat key of its own ("record-repeat:<pack>:<n>", "record-box-repeat:<box>:<n>"), so it is
-// one more label, never taken for a duplicate, and still names its item. Only an item's own
-// label job is repeated this way.
+// The printer of `role` ("packPrinter", "boxPrinter") as the settings name it now; none when
+// none is set, it is switched off or the settings cannot be read (the road then answers as it
+// always did).
+std::optional<printer::PrinterDeviceConfig> printer_now(Call& call, const char* role) {
+    auto settings = call.state<persisted::PersistedState>("state");
+    if (!settings) return std::nullopt;
+    const json::Json all = persisted::load_printer_config(**settings);
+    if (!all.is_object() || !all.contains(role)) return std::nullopt;
+    auto now = printer::parse_device_config(all[role]);
+    // A role whose printer is switched off (a fresh station's included) names none.
+    if (!now || !now->active) return std::nullopt;
+    return std::move(*now);
+}
+
+// Повтор of a stored pack or box label: the bytes of its job sent once more, at the printer of
+// its role as the settings name it now (the one it went to when none is set), under a repeat key
+// of its own ("record-repeat:<pack>:<n>", "record-box-repeat:<box>:<n>"), so it is one more
+// label, never taken for a duplicate, and still names its item. Only an item's own label job is
+// repeated this way; its caller has sent a label whose bytes that printer does not speak to be
+// drawn anew.
 printer::PrintOutcome repeat_job(Call& call, PrinterTransportState& printers,
                                  const std::string& job_id) {
     auto job = printer::durable::load_job(printers.store(), job_id);
@@ -514,6 +530,7 @@ printer::PrintOutcome repeat_job(Call& call, PrinterTransportState& printers,
             common::fail("job " + job_id + " is no pack label; it is not repeated").error());
     auto nonce = common::new_uuid_v4();
     if (!nonce) return std::unexpected(nonce.error());
+    if (auto now = printer_now(call, box ? "boxPrinter" : "packPrinter")) job->config = *now;
     job->config.job_idempotency_key =
         box ? std::string(operational::kWebBoxRepeatKey) + std::to_string(*box) + ":" + *nonce
             : std::string(operational::kWebPackRepeatKey) + std::to_string(*pack) + ":" + *nonce;
@@ -521,26 +538,12 @@ printer::PrintOutcome repeat_job(Call& call, PrinterTransportState& printers,
                                      std::move(job->action));
 }
 
-// The printer of `role` ("packPrinter", "boxPrinter") as the settings name it now; none when
-// none is set or the settings cannot be read (the road then answers as it always did).
-std::optional<printer::PrinterDeviceConfig> printer_now(Call& call, const char* role) {
-    auto settings = call.state<persisted::PersistedState>("state");
-    if (!settings) return std::nullopt;
-    const json::Json all = persisted::load_printer_config(**settings);
-    if (!all.is_object() || !all.contains(role)) return std::nullopt;
-    auto now = printer::parse_device_config(all[role]);
-    if (!now) return std::nullopt;
-    return std::move(*now);
-}
-
-// Whether stored bytes drawn for `stored` are no label at the printer `now`: the printer they
-// went to speaks another language now, or, for a label that never left the station, the role's
-// printer now does.
+// Whether stored bytes drawn for `stored` are no label at the printer of its role now, `now`:
+// that printer speaks another language. A copy and a label that never left the station both go
+// to the role's printer now, whichever printer the bytes first went to.
 bool drawn_for_another_language(const printer::PrinterDeviceConfig& stored,
-                                const std::optional<printer::PrinterDeviceConfig>& now,
-                                bool failed) {
-    if (!now || now->protocol == stored.protocol) return false;
-    return failed || printer::physical_key(*now) == printer::physical_key(stored);
+                                const std::optional<printer::PrinterDeviceConfig>& now) {
+    return now && now->protocol != stored.protocol;
 }
 
 // What Повтор does with a pack's or a box's stored label job at its role's printer as the settings
@@ -573,7 +576,7 @@ common::Result<StoredLabel> stored_label(Call& call, PrinterTransportState& prin
         out.fit = StoredFit::redraw;
         return out;
     }
-    if (drawn_for_another_language(job->config, out.now, out.failed)) out.fit = StoredFit::redraw;
+    if (drawn_for_another_language(job->config, out.now)) out.fit = StoredFit::redraw;
     out.job = std::move(*job);
     return out;
 }
@@ -621,11 +624,8 @@ common::Result<bool> stored_bytes_unfit(Call& call, PrinterTransportState& print
     const auto& key = job->config.job_idempotency_key;
     const bool box = key && (key->starts_with(operational::kWebBoxLabelKey) ||
                              key->starts_with(operational::kWebBoxRepeatKey));
-    auto state = printer::durable::job_state(printers.store(), job_id);
-    if (!state) return std::unexpected(state.error());
     return drawn_for_another_language(job->config,
-                                      printer_now(call, box ? "boxPrinter" : "packPrinter"),
-                                      *state == printer::durable::JobState::Failed);
+                                      printer_now(call, box ? "boxPrinter" : "packPrinter"));
 }
 
 // {"jobId"}: a copy of a stored item label, its job's bytes once more (repeat_job), answered

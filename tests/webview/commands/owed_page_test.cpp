@@ -323,5 +323,81 @@ TEST_F(OwedLabels, ARepeatWhoseStoredBytesSuitNoPrinterNowIsDrawnAnewForIt) {
     }
 }
 
+// A copy of a printed label goes to the printer its role names now: another printer set since,
+// in the same language, takes the stored bytes and the printer it first went to gets nothing;
+// one set since in another language makes the page draw the copy anew, with nothing sent.
+TEST_F(OwedLabels, ACopyOfAPrintedLabelGoesToThePrinterItsRoleNamesNow) {
+    support::LoopbackPrinter first_pack;
+    support::LoopbackPrinter first_box;
+    support::LoopbackPrinter pack_now;
+    support::LoopbackPrinter box_now;
+    struct Case {
+        std::string name;
+        std::string protocol_now;
+        std::string ask;  // the command that asks the copy
+    };
+    const std::vector<Case> cases = {
+        {"Повтор of a pack, another printer in its language", "zpl",
+         "desktop_printer_repeat_pack_label"},
+        {"the list's copy of a pack, another printer in its language", "zpl",
+         "desktop_printer_repeat_stored_label"},
+        {"Повтор of a box, another printer in its language", "zpl",
+         "desktop_printer_repeat_box_label"},
+        {"Повтор of a pack, another printer in another language", "epl",
+         "desktop_printer_repeat_pack_label"},
+        {"the list's copy of a pack, another printer in another language", "epl",
+         "desktop_printer_repeat_stored_label"},
+        {"Повтор of a box, another printer in another language", "epl",
+         "desktop_printer_repeat_box_label"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool box = c.ask == "desktop_printer_repeat_box_label";
+        const Json pack_first = printer_config("pack", first_pack.port(), "zpl");
+        const Json box_first = printer_config("box", first_box.port(), "zpl");
+        set_printers(pack_first, box_first);
+        const std::string number = "C-" + std::to_string(++n);
+        const auto recorded = record(number, std::to_string(10 + n));
+        std::string key = "record-pack:" + std::to_string(recorded["packId"].get<std::int64_t>());
+        Json item{{"packId", recorded["packId"]}};
+        if (box) {
+            const auto box_id = recorded["boxId"].get<std::int64_t>();
+            ASSERT_EQ(station_->call(
+                          "desktop_close_box",
+                          Json{{"boxId", box_id}, {"weightNetto", 0}, {"weightBrutto", 0}})["ok"],
+                      true);
+            key = "record-box:" + std::to_string(box_id);
+            item = Json{{"boxId", box_id}};
+        }
+        support::LoopbackPrinter& first = box ? first_box : first_pack;
+        support::LoopbackPrinter& now = box ? box_now : pack_now;
+        const std::string bytes = label_bytes("zpl", "ITEM " + number);
+        const std::size_t first_start = first.print_data().size();
+        ASSERT_EQ(send(box ? box_first : pack_first, key, "ITEM " + number)["ok"], true);
+        ASSERT_TRUE(first.wait_for_print_data(first_start + bytes.size(), 60s));
+        if (c.ask == "desktop_printer_repeat_stored_label") item = Json{{"jobId", job_of(key)}};
+        set_printers(printer_config("pack", pack_now.port(), c.protocol_now),
+                     printer_config("box", box_now.port(), c.protocol_now));
+        const std::string first_before = first.print_data();
+        const std::string now_before = now.print_data();
+        const auto jobs_before = jobs_like("*");
+
+        auto copy = station_->call(c.ask, item);
+        ASSERT_EQ(copy["ok"], true) << copy.dump();
+        if (c.protocol_now == "epl") {
+            EXPECT_EQ(copy["value"]["repeated"], false) << copy.dump();
+            EXPECT_TRUE(copy["value"].contains("redraw") || copy["value"].contains("noJob"))
+                << copy.dump();
+            EXPECT_EQ(jobs_like("*"), jobs_before) << "nothing sent";
+        } else {
+            ASSERT_TRUE(now.wait_for_print_data(now_before.size() + bytes.size(), 60s))
+                << copy.dump();
+            EXPECT_NE(now.print_data().substr(now_before.size()).find(bytes), std::string::npos);
+        }
+        EXPECT_EQ(first.print_data(), first_before) << "nothing at the printer it first went to";
+    }
+}
+
 }  // namespace
 }  // namespace owed_page
