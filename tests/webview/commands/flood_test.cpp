@@ -3,6 +3,7 @@
 // the station ends it: every pack gets its label. The test runs in a network namespace of its own,
 // where 192.0.2.10 is a host of the plant's network that the station refuses.
 
+#include "core/encoding/base64.h"
 #include "core/ingress/ingress.h"
 #include "tests/support/connection_flood.h"
 #include "tests/support/hostile_sync.h"
@@ -32,25 +33,6 @@ constexpr int kPacks = 8;
 
 std::string zpl_label(const std::string& text) {
     return "^XA^FO20,20^FD" + text + "^FS^XZ";
-}
-
-std::string base64_of(const std::string& bytes) {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string base64;
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (unsigned char c : bytes) {
-        bits = (bits << 8) | c;
-        count += 8;
-        while (count >= 6) {
-            count -= 6;
-            base64 += kAlphabet[(bits >> count) & 63];
-        }
-    }
-    if (count > 0) base64 += kAlphabet[(bits << (6 - count)) & 63];
-    while (base64.size() % 4 != 0) base64 += '=';
-    return base64;
 }
 
 TEST(StationFlood, EveryPackIsLabelledWhileANeighbourFloodsTheSyncPort) {
@@ -123,9 +105,9 @@ TEST(StationFlood, EveryPackIsLabelledWhileANeighbourFloodsTheSyncPort) {
                 {"port", printer.port()},
                 {"protocol", "zpl"},
                 {"jobIdempotencyKey", "record-pack:" + recorded["value"]["packId"].dump()}};
-            auto printed =
-                station.call("desktop_printer_send_raw",
-                             {{"config", config}, {"dataBase64", base64_of(zpl_label(number))}});
+            auto printed = station.call(
+                "desktop_printer_send_raw",
+                {{"config", config}, {"dataBase64", encoding::base64_encode(zpl_label(number))}});
             if (printed["ok"] != true) failures.push_back(number + ": " + printed.dump());
             most_held = std::max(most_held, support::held_connections(kIngressPort, station.pid()));
             most_open = std::max(most_open, support::open_descriptors(station.pid()));

@@ -4,6 +4,7 @@
 // (its printer speaks another language, or the print store keeps them no more) prints nothing
 // and hands the page what it draws the label from, for the printer as the settings name it now.
 
+#include "core/encoding/base64.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/webview_station.h"
@@ -26,25 +27,6 @@ using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
 using commands_test::kProgram;
-
-std::string base64_of(const std::string& bytes) {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string base64;
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (unsigned char c : bytes) {
-        bits = (bits << 8) | c;
-        count += 8;
-        while (count >= 6) {
-            count -= 6;
-            base64 += kAlphabet[(bits >> count) & 63];
-        }
-    }
-    if (count > 0) base64 += kAlphabet[(bits << (6 - count)) & 63];
-    while (base64.size() % 4 != 0) base64 += '=';
-    return base64;
-}
 
 Json printer_config(const std::string& role, int port, const std::string& protocol) {
     return {{"id", role},          {"active", true},       {"name", role + " printer"},
@@ -102,7 +84,8 @@ class OwedLabels : public testing::Test {
         keyed["jobIdempotencyKey"] = key;
         return station_->call(
             "desktop_printer_send_raw",
-            {{"config", keyed}, {"dataBase64", base64_of(label_bytes(config["protocol"], text))}});
+            {{"config", keyed},
+             {"dataBase64", encoding::base64_encode(label_bytes(config["protocol"], text))}});
     }
 
     // The job id of the one label job under `key`.

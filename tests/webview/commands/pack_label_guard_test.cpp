@@ -7,6 +7,7 @@
 // refused label sent once more under its key is the same job sent again, and a pack label that
 // a later job (a repeat, "record-repeat:<id>:<n>") printed is done by it, never sent again.
 
+#include "core/encoding/base64.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/webview_station.h"
@@ -37,35 +38,17 @@ Json native_guard_config(int port, const std::string& key) {
         {"port", port}, {"protocol", "zpl"},      {"jobIdempotencyKey", key}};
 }
 
-std::string base64_of(const std::string& bytes) {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string base64;
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (unsigned char c : bytes) {
-        bits = (bits << 8) | c;
-        count += 8;
-        while (count >= 6) {
-            count -= 6;
-            base64 += kAlphabet[(bits >> count) & 63];
-        }
-    }
-    if (count > 0) base64 += kAlphabet[(bits << (6 - count)) & 63];
-    while (base64.size() % 4 != 0) base64 += '=';
-    return base64;
-}
-
 // A raw ZPL label of about 4 KB, so a printer that reads one byte leaves most of it unread.
 Json native_guard_label(int port, const std::string& key) {
     const std::string zpl = "^XA^FO20,20^FD" + std::string(4000, 'x') + "^FS^XZ";
-    return {{"config", native_guard_config(port, key)}, {"dataBase64", base64_of(zpl)}};
+    return {{"config", native_guard_config(port, key)},
+            {"dataBase64", encoding::base64_encode(zpl)}};
 }
 
 // A small label that says `text`, so the printer's bytes tell each label apart.
 Json text_label(int port, const std::string& key, const std::string& text) {
     return {{"config", native_guard_config(port, key)},
-            {"dataBase64", base64_of("^XA^FO20,20^FD" + text + "^FS^XZ")}};
+            {"dataBase64", encoding::base64_encode("^XA^FO20,20^FD" + text + "^FS^XZ")}};
 }
 
 Json native_guard_pack(const std::string& number) {
