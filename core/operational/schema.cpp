@@ -243,6 +243,24 @@ CREATE INDEX IF NOT EXISTS idx_nomenclature_name ON nomenclature (name);
 CREATE INDEX IF NOT EXISTS idx_due_labels_open ON due_labels (id) WHERE settled IS NULL;
 )sql";
 
+// What the native station's label jobs were drawn for (native_print/pack/drawn_for.h): the
+// printer's settings that shape a label's bytes and the template it was drawn from, one row per
+// job key, gone with the last job of its key.
+constexpr std::string_view kLabelDrawingsSql = R"sql(
+CREATE TABLE IF NOT EXISTS native_label_drawings (
+    idempotency_key TEXT PRIMARY KEY NOT NULL,
+    fingerprint TEXT NOT NULL,
+    drawn_for TEXT NOT NULL,
+    template_id INTEGER
+) WITHOUT ROWID;
+CREATE TRIGGER IF NOT EXISTS native_label_drawings_gone
+AFTER DELETE ON printer_delivery_jobs WHEN OLD.idempotency_key IS NOT NULL
+BEGIN
+    DELETE FROM native_label_drawings WHERE idempotency_key = OLD.idempotency_key AND NOT EXISTS
+        (SELECT 1 FROM printer_delivery_jobs j WHERE j.idempotency_key = OLD.idempotency_key);
+END;
+)sql";
+
 }  // namespace
 
 const std::string& schema_script() {
@@ -250,7 +268,7 @@ const std::string& schema_script() {
         std::string s;
         for (std::string_view part :
              {kPragmasSql, kOperationalTablesSql, kDueLabelsTableSql, kDeliveryJobsTableSql,
-              kDeliveryJobsIndexesSql, kOperationalIndexesSql}) {
+              kDeliveryJobsIndexesSql, kOperationalIndexesSql, kLabelDrawingsSql}) {
             s.append(part);
         }
         return s;

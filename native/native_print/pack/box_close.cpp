@@ -1,5 +1,7 @@
 #include "native/native_print/pack/box_close.h"
+
 #include "native/native_print/pack/box_label_source.h"
+#include "native/native_print/pack/drawn_for.h"
 #include "native/native_print/pack/enqueue.h"
 
 #include "core/operational/boxes.h"
@@ -28,7 +30,8 @@ using native_ui::member;
 // The box row and its label job, committed together.
 common::Result<std::optional<std::string>> close_in_transaction(
     const operational::SharedDatabase& db, std::int64_t box_id, const std::string& box_number,
-    double net, double gross, const std::optional<DeliveryRequest>& label) {
+    double net, double gross, const std::optional<DeliveryRequest>& label,
+    const json::Json& drawn_for, std::optional<std::int64_t> template_id) {
     if (box_id < 1) return common::fail("boxId must be a positive integer");
     if (!std::isfinite(net) || net < 0)
         return common::fail("weightNetto must be a finite non-negative number");
@@ -57,6 +60,10 @@ common::Result<std::optional<std::string>> close_in_transaction(
         if (!registered) return std::unexpected(registered.error());
         if (!registered->is_new()) return common::fail("business print job already accepted");
         job_id = registered->job_id();
+        if (auto kept = keep_drawing(conn, *label->config.job_idempotency_key, label->action,
+                                     drawn_for, template_id);
+            !kept)
+            return std::unexpected(kept.error());
         if (auto owed = operational::owe_native_label(conn, "box", box_id); !owed)
             return std::unexpected(owed.error());
     }
@@ -128,7 +135,9 @@ common::Result<NativePrintOutcome> close_and_print(const PrintServices& services
         request = std::move(*built_request);
     }
 
-    auto job_id = close_in_transaction(db, box.id, box_number, net, net + tare, request);
+    auto job_id = close_in_transaction(db, box.id, box_number, net, net + tare, request,
+                                       spec ? spec->printer_config : json::Json(),
+                                       json_i64(member(product, "templates_box_label")));
     if (!job_id) return std::unexpected(job_id.error());
     if (!request) return outcome;
 

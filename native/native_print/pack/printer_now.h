@@ -9,12 +9,13 @@
 // printer, a box's at the box printer, a pallet sheet at the pallet printer. A job of any
 // other key keeps its own printer.
 //
-// The stored bytes go as they are when the printer now speaks the language they were drawn in
-// (and takes them the same way: raw, or as a bitmap through a system driver); a label whose
-// document and data the run still holds is drawn again for the printer now whenever that
-// printer is set otherwise than the one it was drawn for (its resolution, say). A label the
-// printer now cannot take as stored and that cannot be drawn again is refused in words, and
-// nothing is sent.
+// The stored bytes go as they are when the printer now is set as the one they were drawn for
+// (its language, its resolution and label size, the way it takes labels: raw, or as a bitmap
+// through a system driver), wherever it is. What a job was drawn for is kept beside it
+// (drawn_for.h). A label drawn for another setting is drawn again for the printer now: from
+// the document and data the run still holds, else from its item's record (redraw.h), still
+// under its own key, the one label of its item. Only a label that cannot be drawn again (its
+// product or template gone from the catalogue) is refused in words, and nothing is sent.
 
 #include "core/common/result.h"
 #include "core/printer/durable/store.h"
@@ -54,7 +55,8 @@ printer::PrintOutcome retry_at_printer_now(const PrintServices& services, std::s
                                            const StoredPrint* source = nullptr);
 
 inline constexpr const char* kRedrawNeeded =
-    "принтер теперь печатает на другом языке или иначе принимает этикетку, а сохранённую "
-    "этикетку нельзя нарисовать заново: напечатайте новую";
+    "принтер теперь настроен иначе, чем тот, для которого сохранена эта этикетка, а нарисовать "
+    "её заново нельзя: её товара или шаблона этикетки больше нет в каталоге; верните прежние "
+    "настройки принтера или откажитесь от этикетки";
 
 }  // namespace native_print

@@ -3,6 +3,7 @@
 
 #include "core/printer/durable/store.h"
 #include "native/native_print/pack/box_label_source.h"
+#include "native/native_print/pack/drawn_for.h"
 #include "native/native_print/pack/pack_road.h"
 #include "native/native_print/text.h"
 #include "native/native_ui/json_values.h"
@@ -66,6 +67,13 @@ common::Result<RecordedPack> register_label(const PrintServices& services,
         return common::fail("pack label job already exists for pack " +
                             std::to_string(recorded.pack_id));
     out.job_id = registered->job_id();
+    // What its bytes were drawn for stays with the job, so that a printer set otherwise since
+    // gets the label drawn again rather than bytes that do not suit it.
+    if (auto kept = keep_drawing(
+            conn, *request.config.job_idempotency_key, request.action, p.printer_config,
+            native_ui::json_i64(native_ui::member(p.product, "templates_pack_label")));
+        !kept)
+        return std::unexpected(kept.error());
     out.request = std::move(request);
     // The pack's label is the station's debt from this commit on, in the ledger both front ends
     // read, until a printer accepts it or the operator declines it.
