@@ -197,7 +197,8 @@ TEST_F(PrinterNow, APrinterSetOtherwiseGetsTheOwedLabelDrawnAgainForIt) {
         {"packPrinter", "tspl", 203, kRoads[0]}, {"packPrinter", "tspl", 203, kRoads[1]},
         {"packPrinter", "tspl", 203, kRoads[2]}, {"packPrinter", "zpl", 300, kRoads[0]},
         {"packPrinter", "zpl", 300, kRoads[2]},  {"boxPrinter", "tspl", 203, kRoads[0]},
-        {"boxPrinter", "zpl", 300, kRoads[2]},
+        {"boxPrinter", "zpl", 300, kRoads[2]},   {"packPrinter", "tspl", 203, kRoads[4]},
+        {"packPrinter", "zpl", 300, kRoads[4]},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.role) + " " + c.protocol + " " + std::to_string(c.dpi) + ", " +
