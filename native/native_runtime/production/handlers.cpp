@@ -441,14 +441,15 @@ void install_operator_actions(NativeRuntime& runtime) {
         // pressable) leaves that one to end as it will, its wait shown on screen; a second
         // one would only wait beside it and log out later, unasked.
         if (runtime.logout) return QVariant();
+        // Labels owed go with nobody: the operator leaving is told so, and asked. Until the
+        // answer nothing changes: whoever stays keeps working as before, without a login too.
+        if (runtime.services && ask_before_logout(runtime)) return QVariant();
         window->set_operator_bypass_active(false);
         window->set_pin_error_text(QString());
         if (!runtime.services) {
             window->set_operator_login_visible(true);
             return QVariant();
         }
-        // Labels owed go with nobody: the operator leaving is told so, and asked.
-        if (ask_before_logout(runtime)) return QVariant();
         start_logout(runtime, *window);
         return QVariant();
     });
@@ -459,6 +460,8 @@ void install_operator_actions(NativeRuntime& runtime) {
     install(runtime, u"logout_owed_leave", stay, [&runtime](RootState& root, const QVariantList&) {
         root.set_logout_owed_text(QString());
         if (runtime.logout) return;
+        root.set_operator_bypass_active(false);
+        root.set_pin_error_text(QString());
         start_logout(runtime, root);
     });
     install(runtime, u"cancel_logout", {}, [&runtime](RootState& root, const QVariantList&) {

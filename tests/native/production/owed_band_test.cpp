@@ -75,7 +75,9 @@ TEST_F(OwedBand, AFailedLabelIsNamedOnTheWorkingScreensUntilPrintedOrDeclinedAnd
         root.set_current_page(0);
         EXPECT_EQ(band_shown(), named);
 
-        // Выйти says what is owed and asks; staying keeps everything as it was.
+        // Выйти says what is owed and asks; staying keeps everything as it was, working without
+        // an operator included.
+        const bool without_login = root.operator_bypass_active();
         root.logout_operator();
         settle();
         EXPECT_EQ(root.logout_owed_text(),
@@ -85,6 +87,7 @@ TEST_F(OwedBand, AFailedLabelIsNamedOnTheWorkingScreensUntilPrintedOrDeclinedAnd
         settle();
         EXPECT_EQ(root.logout_owed_text(), QString());
         EXPECT_EQ(band_shown(), named);
+        EXPECT_EQ(root.operator_bypass_active(), without_login) << "staying asked for a login";
 
         if (print) printer.accept_again();
         const auto labels = printer.job_connections().size();
