@@ -83,8 +83,13 @@ TEST_F(IngressFlood, WhatAFloodHoldsIsBoundedByTheListenerAndThePushIsAnswered) 
                 },
                 120s);
             ASSERT_TRUE(flooded) << "the flood made " << flood.connected() << " connections";
-            auto pushed = support::raw_request(port(), push_request(), "127.0.0.2");
-            EXPECT_EQ(pushed.status, 200) << pushed.body;
+            // Answered in turn, behind the flood's connections the listener takes first: under a
+            // sanitizer on a busy machine that can take longer than a plain request's wait.
+            support::RawHttpConnection push(port(), "127.0.0.2");
+            push.send(push_request());
+            auto pushed = push.read_reply(120s);
+            EXPECT_EQ(pushed.status, 200)
+                << "reset " << pushed.reset << ", closed " << pushed.closed << ": " << pushed.body;
         }
         EXPECT_LE(most_held, c.most_held);
         // What the flood left is let go as its connections end.
