@@ -12,6 +12,7 @@ import { fileURLToPath } from 'node:url';
 const here = dirname(fileURLToPath(import.meta.url));
 // The files that take half a minute or more on two processors, longest first.
 const LONGEST = [
+  'line_resets.test.mjs',
   'line.test.mjs',
   'first_label.test.mjs',
   'owed_labels.test.mjs',
