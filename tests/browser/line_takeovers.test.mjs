@@ -147,6 +147,6 @@ describe('a line whose work changes hands every few seconds', () => {
       assert.ok(printed <= 1, `box ${box.number} labelled ${printed} times`);
       if (printed === 0) assert.ok(owed.has(`record-box:${box.id}`), `box ${box.number} has no label and is owed nowhere`);
     }
-    assert.equal(labelsOf(packPrinter, 'BOX '), 0, 'no box label at the pack printer');
+    assert.equal(packPrinter.jobs.filter((job) => job.toString('latin1').includes('BOX ')).length, 0, 'no box label at the pack printer');
   });
 });
