@@ -86,6 +86,7 @@ describe('the station pan, as the page reads it', () => {
       grossKg: 0.5,
       netKg: 0.485,
       pan: answer,
+      panKg: 0.5,
       printing: false,
       autoPrintOn: true,
       screenAllows: true,
@@ -109,6 +110,11 @@ describe('the station pan, as the page reads it', () => {
       ['a dialog open over the page', { dialogOpen: true }, 'dialog', 'Авто-печать: ждёт оператора', null],
       ['a print running', { printing: true }, 'printing', 'Авто-печать', null],
       ['a reading not yet settled', { stable: false }, 'settling', 'Авто-печать', null],
+      // The pan hears a reading before the page: its answer on an item laid onto a pan that crept
+      // comes while the page still shows the drift, which is no item and would take the answer.
+      ['an answer of the pan before the reading it was given on', { grossKg: 0.03, netKg: 0.015, panKg: 0.83 }, 'settling', 'Авто-печать', null],
+      ['the reading shown after an answer given on an older one', { panKg: 0.03 }, 'settling', 'Авто-печать', null],
+      ['a pan that does not say its reading', { panKg: null }, 'print', 'Авто-печать', null],
       ['the screen just shown', { ready: false }, 'starting', 'Авто-печать', null],
       ['this answer of the pan tried already', { tried: answer }, 'tried', 'Авто-печать: ждёт оператора', null],
       ['a new answer after a tried one', { tried: pan() }, 'print', 'Авто-печать', null],
@@ -198,7 +204,7 @@ describe('the station pan, as the page reads it', () => {
 
   it('names the screen\'s own print button in the line, in every language', () => {
     const reason = loadReason({
-      active: true, connected: true, weighed: true, stable: true, grossKg: 0.5, netKg: 0.5, pan: pan({ mayRecordByItself: false, foundAt: 'start' }), printing: false, autoPrintOn: true, screenAllows: true,
+      active: true, connected: true, weighed: true, stable: true, grossKg: 0.5, netKg: 0.5, pan: pan({ mayRecordByItself: false, foundAt: 'start' }), panKg: 0.5, printing: false, autoPrintOn: true, screenAllows: true,
       sourceAllows: true, hasProduct: true, productDataReady: true, hasPackLabel: true, hasPackPrinter: true, printerStatus: 'ready', ready: true, dialogOpen: false, tried: null,
     });
     for (const lang of ['ru', 'en', 'de', 'uk']) {

@@ -82,6 +82,11 @@ export interface LoadFacts {
   /** The net of the gross shown for the chosen product, kg (null without a product). */
   netKg: number | null;
   pan: PanLoad | null;
+  /**
+   * The reading the pan's latest answer or event was given on, gross kg (null where it does not
+   * say): until the reading shown is it, the page shows a reading older than the pan's answer.
+   */
+  panKg: number | null;
   printing: boolean;
   autoPrintOn: boolean;
   /** The screen's own rule lets the load print by itself (the fixed weight within its tolerance). */
@@ -100,6 +105,12 @@ export interface LoadFacts {
   tried: PanLoad | null;
 }
 
+
+const SAME_READING_KG = 1e-6;
+
+function readingInStep(f: LoadFacts): boolean {
+  return f.panKg === null || Math.abs(f.panKg - f.grossKg) <= SAME_READING_KG;
+}
 
 export function loadReason(f: LoadFacts): LoadReason {
   const loaded = f.active && f.connected && f.weighed && f.grossKg > PRINT_THRESHOLD_KG && f.pan !== null && f.pan.loaded;
@@ -133,7 +144,9 @@ function reasonKind(f: LoadFacts, loaded: boolean): LoadReasonKind {
   if (f.netKg === null || f.netKg <= 0) return 'no-net';
   if (!f.screenAllows) return 'out-of-range';
   if (!f.ready) return 'starting';
-  if (!f.stable) return 'settling';
+  // An answer of the pan that came before the reading it was given on is shown: a record now
+  // would be of the reading before (the drift an item was laid onto), and the answer tried.
+  if (!f.stable || !readingInStep(f)) return 'settling';
   if (f.dialogOpen) return 'dialog';
   if (f.tried === pan) return 'tried';
   return 'print';

@@ -127,6 +127,7 @@ export function usePackPrinting(s: Station, printPack: PrintPack, autoAllowed: b
     grossKg: s.weight,
     netKg: netOf(s),
     pan: s.pan,
+    panKg: s.panKg,
     printing: printing || printingRef.current,
     autoPrintOn: s.autoPrintOnStable,
     screenAllows: autoAllowed,

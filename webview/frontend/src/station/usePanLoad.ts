@@ -9,6 +9,9 @@
 // coming or going is no new answer for the automatic print. While the page's event stream is
 // lost the pan may change unheard: its answer is dropped (`streamLost`), and no answer asked
 // before is taken, so once the stream is back nothing is decided on a load the page saw before.
+// The reading the pan's latest word was given on is kept apart (`panKg`): the pan hears each
+// reading before the page does, so an answer may come while the page still shows the reading
+// before it, and nothing is recorded by itself until the two agree.
 
 import { useCallback, useRef, useState } from 'react';
 import type { DesktopBridge } from '../bridge/bridge';
@@ -45,6 +48,7 @@ function sameLifts(a: PanLift[], b: PanLift[]): boolean {
 export function usePanLoad(invoke: Invoke) {
   const [pan, setPan] = useState<PanLoad | null>(null);
   const [lifted, setLifted] = useState<PanLift[]>([]);
+  const [panKg, setPanKg] = useState<number | null>(null);
   const eventsHeard = useRef(0);
   const questionsAsked = useRef(0);
 
@@ -52,6 +56,7 @@ export function usePanLoad(invoke: Invoke) {
     const next = parsePanLoad(value);
     if (!next) return;
     setPan((current) => (samePan(current, next) ? current : next));
+    setPanKg(next.nowKg);
     const lifts = panLiftsOf(value);
     setLifted((current) => (sameLifts(current, lifts) ? current : lifts));
   }, []);
@@ -70,6 +75,7 @@ export function usePanLoad(invoke: Invoke) {
   const streamLost = useCallback(() => {
     questionsAsked.current += 1;
     setPan(null);
+    setPanKg(null);
   }, []);
 
   const follow = useCallback(
@@ -86,5 +92,5 @@ export function usePanLoad(invoke: Invoke) {
     [queryPan, take],
   );
 
-  return { pan, lifted, queryPan, streamLost, follow };
+  return { pan, panKg, lifted, queryPan, streamLost, follow };
 }
