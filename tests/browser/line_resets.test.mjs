@@ -20,6 +20,7 @@ import { busyProcessors } from './support/load.mjs';
 import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { launchOwnBrowser, openPage, startStation } from './support/station.mjs';
 import { boxLineDocument, importDocument } from './support/station_data.mjs';
+import { randomOf } from './support/seeded_random.mjs';
 
 const ITEMS = Number(process.env.MORVENKAST_LINE_ITEMS || 40);
 const SEED = Number(process.env.MORVENKAST_LINE_SEED || 20261231);
@@ -30,15 +31,6 @@ const grams = (kg) => Math.round(kg * 1000);
 
 // The kernel cuts a connection only for a process with CAP_NET_ADMIN; elsewhere this is skipped.
 const cannotCut = process.getuid?.() === 0 ? false : 'cutting the page\'s connections (ss -K) needs root';
-
-/** A repeatable walk, so a failure can be run again. */
-function randomOf(seed) {
-  let state = seed >>> 0;
-  return (low, high) => {
-    state = (state * 1664525 + 1013904223) >>> 0;
-    return low + (state / 2 ** 32) * (high - low);
-  };
-}
 
 describe('a line whose working page loses its connections every few seconds', { skip: cannotCut }, () => {
   let station;

@@ -11,19 +11,11 @@ import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.
 import { launchBrowser, openPage, startStation } from './support/station.mjs';
 import { boxLineDocument, importDocument } from './support/station_data.mjs';
 import { busyProcessors } from './support/load.mjs';
+import { randomOf } from './support/seeded_random.mjs';
 
 const ITEMS = 30;
 const BOX_LIMIT = 4;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-/** A repeatable walk through the pace and the take-overs, so a failure can be run again. */
-function randomOf(seed) {
-  let state = seed >>> 0;
-  return (low, high) => {
-    state = (state * 1664525 + 1013904223) >>> 0;
-    return low + (state / 2 ** 32) * (high - low);
-  };
-}
 
 describe('a line whose work changes hands every few seconds', () => {
   let station;
