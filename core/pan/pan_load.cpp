@@ -313,8 +313,10 @@ void PanLoad::next_ticket_locked() {
 void PanLoad::end_load_locked() {
     // Settled where the automatic print would have labelled it, and gone with no pack: told
     // until a front end has shown and closed it, or the item comes back and gets its pack.
-    const auto reached = std::exchange(reached_kg_, std::nullopt);
-    if (!reached || labelled_ || pack_) return;
+    const auto unlabelled = std::exchange(reached_kg_, std::nullopt);
+    const auto other = std::exchange(other_reached_kg_, std::nullopt);
+    const auto reached = labelled_ || pack_ ? other : unlabelled;
+    if (!reached) return;
     const UnlabelledLift lift{next_lift_++, *reached};
     lifted_.push_back(lift);
     queue_locked({RowChange::Kind::add_lift, 0, 0, lift});
@@ -342,7 +344,14 @@ std::optional<UnlabelledLift> PanLoad::lift_of_weight_locked(double kg) const {
 }
 
 void PanLoad::note_reach_locked(double kg) {
-    if (reach_ && reach_->reaches(kg) && view_locked().may_record_by_itself()) reached_kg_ = kg;
+    const bool reaches = reach_ && reach_->reaches(kg);
+    if (pack_) {
+        // Labelled: what settles now is told as it leaves only while it is likely another item.
+        other_reached_kg_ =
+            reaches && likeness_.likely == Likely::other ? std::optional(kg) : std::nullopt;
+        return;
+    }
+    if (reaches && view_locked().may_record_by_itself()) reached_kg_ = kg;
 }
 
 void PanLoad::learn_division_locked(double kg) {
@@ -476,6 +485,7 @@ void PanLoad::observe_reading(double kg, bool stable) {
             // The pan read empty, watched: the load ends, and the next one begins on it.
             if (loaded_) next_ticket_locked();
             reached_kg_.reset();
+            other_reached_kg_.reset();
             loaded_ = false;
             empty_seen_ = true;
             returning_ = false;
@@ -697,6 +707,7 @@ common::Result<std::optional<PanLoad::Taken>> PanLoad::take_on(sqlite::Connectio
         taken.labelled_before = labelled_;
         taken.pack_before = pack_;
         taken.likeness_before = likeness_;
+        taken.other_reached_before = std::exchange(other_reached_kg_, std::nullopt);
         pack_ = KeptPack{kept, false};
         labelled_ = true;
         kept_.reset();
@@ -760,6 +771,7 @@ void PanLoad::end_take(const Taken& taken, bool committed) {
                 pack_ = taken.pack_before;
                 labelled_ = taken.labelled_before;
                 likeness_ = taken.likeness_before;
+                other_reached_kg_ = taken.other_reached_before;
                 if (loaded_ && !empty_seen_) found_at_ = taken.found_at_before;
             }
         }

@@ -17,7 +17,9 @@
 //
 // A load that settled where the automatic print could have labelled it (`AutoPrintReach`, set
 // by the front end that works the station and kept while it is away) and left the pan with no
-// pack is kept as an `UnlabelledLift` until a front end has shown and closed it, or until a load
+// pack, or whose pack is likely another item's (it last settled clearly heavier than the item
+// labelled: one swapped in without the pan seen empty, a swap quicker than the scale's readings),
+// is kept as an `UnlabelledLift` until a front end has shown and closed it, or until a load
 // of its weight gets its pack (the item put back): no item leaves the pan unlabelled unseen,
 // whether it was lifted during a take-over, a reload, before the automatic print was armed again
 // or while no page listened. Nothing is recorded for it. The lifts are kept in table pan_lifts,
@@ -318,6 +320,7 @@ class PanLoad {
         std::uint64_t row_order_before = 0;
         std::uint64_t row_order = 0;  // of this take's write
         std::optional<FoundAt> found_at_before;
+        std::optional<double> other_reached_before;
     };
 
     // Inside a record transaction (record_pack_on_pan), on its connection: the pack the load
@@ -379,6 +382,9 @@ class PanLoad {
     Likeness likeness_;
     std::optional<AutoPrintReach> reach_;
     std::optional<double> reached_kg_;  // the load's last settled gross within reach, no pack
+    // Of a load with a pack: its last settled gross within reach, while that reads as another
+    // item than the one labelled (one swapped for it without the pan seen empty between).
+    std::optional<double> other_reached_kg_;
     std::deque<UnlabelledLift> lifted_;
     std::uint64_t next_lift_ = 1;  // the id of the next lift, above every kept one
     std::uint64_t order_ = 0;      // of the row's writes and changes, in the order they were made

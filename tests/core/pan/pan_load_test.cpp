@@ -633,9 +633,11 @@ TEST_F(PanLoadTest, APackRecordedRightAfterASwitchKeepsItsRow) {
 
 // A load that settled where the automatic print could have labelled it and left the pan with no
 // pack is kept, told in each answer of the pan, until a front end closes it; nothing is recorded
-// for it, nor for a record of it that arrives after it left. Not told: a load that got its
-// pack, one out of reach (tare alone, a fixed weight out of its window, the automatic print
-// unable), one that never settled, one found at the start.
+// for it, nor for a record of it that arrives after it left. So is the item of a labelled load
+// that last settled clearly heavier than the one labelled (swapped unseen). Not told: a load
+// that got its pack and stayed what it was (a flicker, a hand laying it back), one out of reach
+// (tare alone, a fixed weight out of its window, the automatic print unable), one that never
+// settled, one found at the start.
 TEST_F(PanLoadTest, ALoadThatLeftUnlabelledWithinReachIsToldUntilClosed) {
     const pan::AutoPrintReach reach{0.015, std::nullopt, std::nullopt};
     const pan::AutoPrintReach window{0.015, 0.45, 0.56};
@@ -646,6 +648,7 @@ TEST_F(PanLoadTest, ALoadThatLeftUnlabelledWithinReachIsToldUntilClosed) {
         enum { none, press, road_after_lift } recorded = none;
         std::optional<double> told;
         bool found_at_start = false;
+        std::vector<std::pair<double, bool>> after_record = {};  // before the empty pan
     };
     const Case cases[] = {
         {"lifted before it was labelled", reach, {{0.3, false}, {0.532, true}}, Case::none, 0.532},
@@ -663,6 +666,43 @@ TEST_F(PanLoadTest, ALoadThatLeftUnlabelledWithinReachIsToldUntilClosed) {
         {"within the fixed weight's window", window, {{0.5, true}}, Case::none, 0.5},
         {"never settled", reach, {{0.3, false}, {0.532, false}}, Case::none, std::nullopt},
         {"there at the start", reach, {{0.532, true}}, Case::none, std::nullopt, true},
+        // Swapped for another without the pan seen empty between (quicker than the scale's
+        // readings): what lies there is no item the label was for.
+        {"labelled, then swapped unseen for a heavier item",
+         reach,
+         {{0.532, true}},
+         Case::press,
+         0.745,
+         false,
+         {{0.745, true}}},
+        {"labelled, then swapped unseen, lifted by a hand and laid back",
+         reach,
+         {{0.532, true}},
+         Case::press,
+         0.745,
+         false,
+         {{0.745, true}, {0.4, false}, {0.745, true}}},
+        {"labelled, then a flicker of one division",
+         reach,
+         {{0.532, true}},
+         Case::press,
+         std::nullopt,
+         false,
+         {{0.533, true}, {0.532, true}}},
+        {"labelled, lifted by a hand and laid back",
+         reach,
+         {{0.532, true}},
+         Case::press,
+         std::nullopt,
+         false,
+         {{0.25, false}, {0.532, true}}},
+        {"labelled, then another laid on beyond the window",
+         window,
+         {{0.5, true}},
+         Case::press,
+         std::nullopt,
+         false,
+         {{0.9, true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.load);
@@ -672,6 +712,7 @@ TEST_F(PanLoadTest, ALoadThatLeftUnlabelledWithinReachIsToldUntilClosed) {
         for (const auto& [kg, stable] : c.readings) pan->observe_reading(kg, stable);
         const auto ticket = pan->ticket();
         if (c.recorded == Case::press) pack_of(record(*pan, Asked::press));
+        for (const auto& [kg, stable] : c.after_record) pan->observe_reading(kg, stable);
         pan->observe_reading(0.0, true);
         if (c.recorded == Case::road_after_lift) {
             ASSERT_EQ(pan->view().lifted.size(), 1u);
