@@ -1,6 +1,6 @@
 #pragma once
 // How far production has come, for the working screens after every pack and on every product
-// change: the last pack and box numbers, the running totals (kept by the database triggers,
+// change: the last pack and box numbers, the running totals (kept by the records and triggers,
 // so no count over the whole history is made), the open pallet and the product's open box.
 //
 // The reads run in one read transaction under the shared connection's mutex, so the nine

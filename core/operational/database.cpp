@@ -2,6 +2,7 @@
 
 #include "core/operational/columns.h"
 #include "core/operational/due_labels_schema.h"
+#include "core/operational/pack_requests_schema.h"
 #include "core/operational/schema.h"
 
 #include <chrono>
@@ -34,6 +35,7 @@ common::Result<sqlite::Connection> open_operational_db(const std::filesystem::pa
             return std::unexpected(s.error());
         }
     }
+    if (auto s = migrate_pack_requests(*conn); !s) return std::unexpected(s.error());
     // Before the totals script, which makes the ledger's deletion triggers again.
     if (auto s = migrate_due_labels(*conn); !s) return std::unexpected(s.error());
     if (auto s = conn->exec(kTotalsScript); !s) {

@@ -24,9 +24,9 @@ constexpr std::array<std::string_view, 12> kPackFields = {
     "expiration_date", "batch",         "barcode_spec",    "request_key"};
 constexpr std::size_t kMaxRequestKey = 128;
 constexpr std::int64_t kKeptRequestKeys = 1000;
-// Old keys go a hundred at a time: one record in a hundred deletes them, from the few pages they
-// share, instead of every record writing two pages more for the one key it drops.
-constexpr std::int64_t kRequestKeysPrunedTogether = 100;
+// Old keys go five hundred at a time: one record in five hundred reads the few pages the keys
+// fill and deletes them, instead of every record writing a page more for the one key it drops.
+constexpr std::int64_t kRequestKeysPrunedTogether = 500;
 
 constexpr int kBoxNumberAttempts = 50;
 // Probes for a free all-digit number after a collision; the UNIQUE index makes each one cheap.
@@ -69,21 +69,30 @@ Value text_or_null(const std::optional<std::string>& s) {
 struct OpenBox {
     std::int64_t id = 0;
     std::string number;
+    std::int64_t limit = 0;  // the product's packs per box
+    std::int64_t packs = 0;  // its live packs, counted only where the product has a limit
 };
 
 common::Result<std::optional<OpenBox>> find_open_box(sqlite::Connection& conn,
                                                      std::int64_t product) {
-    auto row = detail::query_row(conn,
-                                 "SELECT id, number FROM boxes WHERE status = 'Open' AND "
-                                 "nomenclature_id = ?1 ORDER BY id DESC LIMIT 1",
-                                 {product});
+    // A product without a limit grows one box all day: its packs are not counted, so a record
+    // costs the same at the ten-thousandth pack as at the first.
+    auto row = detail::query_row(
+        conn,
+        "SELECT b.id, b.number, COALESCE(n.close_box_counter, 0), CASE WHEN "
+        "n.close_box_counter >= 1 THEN (SELECT COUNT(*) FROM pack p WHERE p.box_id = b.id AND "
+        "p.status != 'Deleted') ELSE 0 END FROM boxes b LEFT JOIN nomenclature n ON n.id = "
+        "b.nomenclature_id WHERE b.status = 'Open' AND b.nomenclature_id = ?1 ORDER BY b.id DESC "
+        "LIMIT 1",
+        {product});
     if (!row) return std::unexpected(row.error());
     if (!*row) return std::optional<OpenBox>{};
-    auto id = detail::int_of((**row)[0]);
-    if (!id) return std::unexpected(id.error());
-    auto number = detail::text_of((**row)[1]);
-    if (!number) return std::unexpected(number.error());
-    return std::optional<OpenBox>{OpenBox{*id, std::move(*number)}};
+    detail::RowReader in(**row);
+    OpenBox box{.id = in.integer(), .number = in.text()};
+    box.limit = in.integer();
+    box.packs = in.integer();
+    if (in.error()) return std::unexpected(*in.error());
+    return std::optional<OpenBox>{std::move(box)};
 }
 
 common::Result<bool> box_number_taken(sqlite::Connection& conn, const std::string& number) {
@@ -195,11 +204,11 @@ common::Status remember_request(sqlite::Connection& conn, const std::string& key
                                      std::int64_t{r.new_box_created ? 1 : 0}, r.barcode_value});
     if (!inserted)
         return std::unexpected(sql_context_error("store pack request", inserted.error()));
-    // A repeat comes within moments of its first call; old keys only take room.
-    const std::int64_t newest = conn.last_insert_rowid();
-    if (newest % kRequestKeysPrunedTogether != 0) return common::ok();
-    auto pruned = detail::execute(conn, "DELETE FROM pack_requests WHERE rowid <= ?1",
-                                  {newest - kKeptRequestKeys});
+    // A repeat comes within moments of its first call; old keys only take room. Pack ids only
+    // grow, so the keys of the packs before the newest thousand go.
+    if (r.pack_id % kRequestKeysPrunedTogether != 0) return common::ok();
+    auto pruned = detail::execute(conn, "DELETE FROM pack_requests WHERE pack_id <= ?1",
+                                  {r.pack_id - kKeptRequestKeys});
     if (!pruned) return std::unexpected(sql_context_error("store pack request", pruned.error()));
     return common::ok();
 }
@@ -290,6 +299,8 @@ common::Result<RecordPackResult> record_pack(const SharedDatabase& db, const Rec
     if (*open_box) {
         result.box_id = (*open_box)->id;
         result.box_number = std::move((*open_box)->number);
+        result.box_limit = (*open_box)->limit;
+        result.box_packs = (*open_box)->packs + 1;
     } else {
         auto created = create_box(conn, p);
         if (!created) return std::unexpected(created.error());
@@ -326,6 +337,11 @@ common::Result<RecordPackResult> record_pack(const SharedDatabase& db, const Rec
     if (!inserted) return std::unexpected(sql_context_error("insert pack", inserted.error()));
     result.pack_id = conn.last_insert_rowid();
     result.number = p.number;
+    auto counted = detail::execute(conn,
+                                   "UPDATE operational_totals SET total_units = total_units + 1, "
+                                   "total_boxes = total_boxes + ?1 WHERE id = 1",
+                                   {std::int64_t{result.new_box_created ? 1 : 0}});
+    if (!counted) return std::unexpected(sql_context_error("count the pack", counted.error()));
     if (p.request_key) {
         if (auto s = remember_request(conn, *p.request_key, result); !s) {
             return std::unexpected(s.error());

@@ -58,6 +58,11 @@ struct RecordPackResult {
     std::string box_number;  // the stored number, which can differ from the requested one
     bool new_box_created = false;
     std::string barcode_value;
+    // Read with the open box the record went into, so the box decision needs no read of its own:
+    // the product's packs per box (0: none) and, where that is set, the box's live packs with
+    // this one. None for a record that opened its box or was answered from an earlier call.
+    std::optional<std::int64_t> box_limit;
+    std::int64_t box_packs = 0;
 };
 
 // Validates the payload ("number must contain 1..512 characters", "box_number must contain

@@ -10,6 +10,10 @@ common::Status RecordSteps::owe_pack(sqlite::Connection& conn, const RecordPackR
 
 common::Status RecordSteps::close_when_full(sqlite::Connection& conn,
                                             const RecordPackResult& recorded) {
+    // The record read its box's limit and packs under the same write lock: a box it leaves short
+    // of full needs no read of its own. A full one is read and counted again as it closes.
+    if (recorded.box_limit && !box_is_full(*recorded.box_limit, recorded.box_packs))
+        return common::ok();
     auto full = close_box_when_full(conn, recorded.box_id);
     if (!full) return std::unexpected(full.error());
     closed = std::move(*full);

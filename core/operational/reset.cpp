@@ -2,6 +2,7 @@
 
 #include "core/operational/database.h"
 #include "core/operational/detail/rows.h"
+#include "core/operational/totals.h"
 #include "platform/fs/fs.h"
 
 #include <algorithm>
@@ -212,6 +213,10 @@ common::Status put_back(sqlite::Connection& conn, SnapshotRestore how) {
                                  [&](const KeptRows& k) { return k.table == table; });
         if (how == SnapshotRestore::exactly || kept == std::end(kKeptRows)) {
             if (auto s = conn.exec("DELETE FROM " + main + "; " + put_copy); !s) return s;
+            // Rows put back are not counted as a record counts its own.
+            if (table == "pack" || table == "boxes") {
+                if (auto s = recount_totals(conn); !s) return s;
+            }
             continue;
         }
         auto columns = column_list(conn, "main", table, false);

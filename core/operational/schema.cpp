@@ -169,7 +169,7 @@ CREATE TABLE IF NOT EXISTS pack_requests (
     box_number TEXT NOT NULL,
     new_box_created INTEGER NOT NULL,
     barcode_value TEXT NOT NULL
-);
+) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS pack_label_dismissals (
     pack_id INTEGER PRIMARY KEY NOT NULL,
     dismissed_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP
@@ -276,9 +276,13 @@ const std::string& schema_script() {
     return script;
 }
 
-// Totals are kept by triggers so production counters never need a COUNT over pack or boxes.
-// Existing rows are counted once, when row 1 is first created, and never again. The catalogue's
-// change count is kept the same way.
+// Totals are kept so production counters never need a COUNT over pack or boxes. Existing rows are
+// counted once, when row 1 is first created, and never again. A deletion or a change of status is
+// counted by the triggers below, whoever makes it; a new pack or box is counted by the record that
+// writes it (record_pack, the only writer of either), in its own transaction: a trigger on an
+// insert makes SQLite keep a statement journal of every page the insert touches, a third of a
+// record's cost. The insert triggers of earlier versions are dropped here, so no row counts twice.
+// The catalogue's change count is kept the same way.
 const std::string_view kTotalsScript = R"sql(
 BEGIN IMMEDIATE;
 CREATE TABLE IF NOT EXISTS operational_totals (
@@ -291,11 +295,7 @@ SELECT 1,
        (SELECT COUNT(*) FROM pack WHERE status != 'Deleted'),
        (SELECT COUNT(*) FROM boxes WHERE status != 'Deleted')
 WHERE NOT EXISTS (SELECT 1 FROM operational_totals WHERE id = 1);
-CREATE TRIGGER IF NOT EXISTS operational_totals_pack_insert
-AFTER INSERT ON pack WHEN NEW.status != 'Deleted'
-BEGIN
-    UPDATE operational_totals SET total_units = total_units + 1 WHERE id = 1;
-END;
+DROP TRIGGER IF EXISTS operational_totals_pack_insert;
 CREATE TRIGGER IF NOT EXISTS operational_totals_pack_delete
 AFTER DELETE ON pack WHEN OLD.status != 'Deleted'
 BEGIN
@@ -308,11 +308,7 @@ BEGIN
     SET total_units = total_units + (NEW.status != 'Deleted') - (OLD.status != 'Deleted')
     WHERE id = 1;
 END;
-CREATE TRIGGER IF NOT EXISTS operational_totals_box_insert
-AFTER INSERT ON boxes WHEN NEW.status != 'Deleted'
-BEGIN
-    UPDATE operational_totals SET total_boxes = total_boxes + 1 WHERE id = 1;
-END;
+DROP TRIGGER IF EXISTS operational_totals_box_insert;
 CREATE TRIGGER IF NOT EXISTS operational_totals_box_delete
 AFTER DELETE ON boxes WHEN OLD.status != 'Deleted'
 BEGIN

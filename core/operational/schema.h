@@ -1,8 +1,9 @@
 #pragma once
 // The stored format of "client_data.db": the schema script (PRAGMAs, tables, indexes), the
 // columns added to databases made by older versions, and the totals script (the one-row table
-// operational_totals and the triggers that keep it exact for every insert, delete and status
-// change of packs and boxes, whichever connection writes; the catalogue's change count; and the
+// operational_totals and the triggers that keep it exact for every delete and status change of
+// packs and boxes, whichever connection writes, where the record counts what it inserts (totals.h
+// for rows written otherwise); the catalogue's change count; and the
 // triggers that settle an owed label when it is printed or its item deleted).
 // Every statement is "IF NOT EXISTS", so running a script again completes an interrupted
 // run and otherwise changes nothing.

@@ -80,15 +80,16 @@ TEST_F(RecordPack, RepeatedRequestKeyAnswersTheFirstResultAndRecordsNothing) {
     }
 }
 
-// The newest 1,000 keys answer their first result; older ones go, so the table stays small.
+// The newest 1,000 keys answer their first result; older ones go, five hundred at a time, so the
+// table stays small.
 TEST_F(RecordPack, TheNewestThousandRequestKeysAnswerAndOlderOnesGo) {
-    constexpr int kRecords = 1250;
+    constexpr int kRecords = 2100;
     std::vector<operational::RecordPackResult> first;
     for (int n = 0; n < kRecords; ++n) {
         auto p = pack(std::to_string(n), "B-1");
         p.request_key = "weighing-" + std::to_string(n);
         first.push_back(record(p));
-        ASSERT_LT(scalar("SELECT COUNT(*) FROM pack_requests"), 1100) << "after record " << n;
+        ASSERT_LT(scalar("SELECT COUNT(*) FROM pack_requests"), 1500) << "after record " << n;
     }
     for (const int n : {kRecords - 1000, kRecords - 1}) {
         auto p = pack(std::to_string(n), "B-1");
@@ -99,6 +100,29 @@ TEST_F(RecordPack, TheNewestThousandRequestKeysAnswerAndOlderOnesGo) {
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM pack"), kRecords);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM pack_requests WHERE request_key = 'weighing-0'"), 0);
+}
+
+// The keys an earlier version kept, in a table of its own form, answer as before once the table
+// is made again in this version's form.
+TEST_F(RecordPack, AKeyAnsweredBeforeAnUpdateIsAnsweredAfterIt) {
+    auto p = pack("1", "B-1");
+    p.request_key = "weighing-1";
+    const auto first = record(p);
+    sql("DROP TABLE pack_requests; CREATE TABLE pack_requests (request_key TEXT PRIMARY KEY NOT "
+        "NULL, pack_id INTEGER NOT NULL, box_id INTEGER NOT NULL, box_number TEXT NOT NULL, "
+        "new_box_created INTEGER NOT NULL, barcode_value TEXT NOT NULL); INSERT INTO "
+        "pack_requests VALUES ('weighing-1', " +
+        std::to_string(first.pack_id) + ", " + std::to_string(first.box_id) + ", '" +
+        first.box_number + "', 1, '')");
+    reopen();
+    EXPECT_EQ(scalar("SELECT sql LIKE '%WITHOUT ROWID' FROM sqlite_master WHERE name = "
+                     "'pack_requests'"),
+              1);
+    const auto again = record(p);
+    EXPECT_EQ(again.pack_id, first.pack_id);
+    EXPECT_EQ(again.box_number, first.box_number);
+    EXPECT_TRUE(again.new_box_created);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM pack"), 1);
 }
 
 TEST_F(RecordPack, ReplacesTakenBoxNumberWithAFreeOne) {

@@ -5,6 +5,7 @@
 #include "core/operational/database.h"
 #include "core/operational/packs.h"
 #include "core/operational/shared_database.h"
+#include "core/operational/totals.h"
 #include "tests/core/operational/sql_probe.h"
 #include "tests/support/temp_dir.h"
 
@@ -35,11 +36,15 @@ class RecordsTest : public ::testing::Test {
         db_.emplace(std::move(*db));
     }
 
-    // Runs SQL on the shared connection (under its lock, like any operation).
+    // Runs SQL on the shared connection (under its lock, like any operation). Packs and boxes it
+    // writes are counted in the totals as the rows a reset puts back are: only a record counts
+    // its own as it writes them.
     void sql(const std::string& text) {
         auto lock = db_->lock();
         ASSERT_TRUE(lock) << lock.error().text;
         probe::exec(lock->connection(), text);
+        auto counted = operational::recount_totals(lock->connection());
+        ASSERT_TRUE(counted) << counted.error().text;
     }
     std::int64_t scalar(const std::string& text) {
         auto lock = db_->lock();

@@ -1,4 +1,7 @@
+#include "core/operational/totals.h"
 #include "core/operational/database.h"
+#include "core/operational/packs.h"
+#include "core/operational/shared_database.h"
 #include "tests/core/operational/sql_probe.h"
 #include "tests/support/temp_dir.h"
 
@@ -63,19 +66,50 @@ TEST_F(Totals, InsertsDeletesAndStatusChangesKeepTotalsExact) {
     };
     for (const auto& step : steps) {
         probe::exec(*conn_, step);
+        // Rows written by hand are counted as a reset's are; only a record counts its own.
+        if (step.starts_with("INSERT")) ASSERT_TRUE(operational::recount_totals(*conn_));
         expect_totals_match_counts(step);
     }
     EXPECT_EQ(probe::scalar(*conn_, "SELECT total_units FROM operational_totals"), 0);
     EXPECT_EQ(probe::scalar(*conn_, "SELECT total_boxes FROM operational_totals"), 1);
 }
 
-TEST_F(Totals, WritesThroughAnotherConnectionAreCounted) {
-    auto other = operational::open_operational_db(dir_.path());
-    ASSERT_TRUE(other);
-    probe::exec(*other, box(1, "Open"));
-    probe::exec(*other, pack(1, 1, "Printed"));
-    EXPECT_EQ(probe::scalar(*conn_, "SELECT total_units FROM operational_totals"), 1);
-    EXPECT_EQ(probe::scalar(*conn_, "SELECT total_boxes FROM operational_totals"), 1);
+// A record counts the pack and the box it writes, once, also where an earlier version's triggers
+// that counted every insert still stood: they go at the open. A deletion through another
+// connection is counted too.
+TEST_F(Totals, ARecordCountsItsPackAndBoxOnceWhicheverConnectionWrites) {
+    probe::exec(*conn_,
+                "CREATE TRIGGER operational_totals_pack_insert AFTER INSERT ON pack WHEN "
+                "NEW.status != 'Deleted' BEGIN UPDATE operational_totals SET total_units = "
+                "total_units + 1 WHERE id = 1; END; CREATE TRIGGER operational_totals_box_insert "
+                "AFTER INSERT ON boxes WHEN NEW.status != 'Deleted' BEGIN UPDATE "
+                "operational_totals SET total_boxes = total_boxes + 1 WHERE id = 1; END");
+    auto other = operational::open_shared_database(dir_.path());
+    ASSERT_TRUE(other) << other.error().text;
+    EXPECT_EQ(probe::scalar(*conn_,
+                            "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name "
+                            "LIKE 'operational_totals_%_insert'"),
+              0);
+    operational::RecordPackPayload p;
+    p.number = "1";
+    p.box_number = "B-1";
+    p.nomenclature_id = 1;
+    p.weight_netto = 1.0;
+    p.weight_brutto = 1.1;
+    for (const char* number : {"1", "2"}) {
+        p.number = number;
+        auto recorded = operational::record_pack(*other, p, std::nullopt);
+        ASSERT_TRUE(recorded) << recorded.error().text;
+    }
+    expect_totals_match_counts("two records, one box");
+    EXPECT_EQ(
+        probe::scalar(*conn_, "SELECT total_units * 10 + total_boxes FROM operational_totals"), 21);
+    {
+        auto lock = other->lock();
+        ASSERT_TRUE(lock);
+        probe::exec(lock->connection(), "UPDATE pack SET status = 'Deleted' WHERE number = '1'");
+    }
+    expect_totals_match_counts("a pack deleted through the other connection");
 }
 
 TEST_F(Totals, AWriteThatWouldDriveATotalBelowZeroFailsAndChangesNothing) {

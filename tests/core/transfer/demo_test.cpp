@@ -3,6 +3,7 @@
 #include "core/operational/database.h"
 #include "core/operational/reset.h"
 #include "core/operational/shared_database.h"
+#include "core/operational/totals.h"
 #include "core/persisted/identity.h"
 #include "core/persisted/numbering_config.h"
 #include "core/persisted/printer_config.h"
@@ -273,11 +274,14 @@ class DemoKeepsRecords : public DemoMode {
         return all;
     }
     std::string station() { return station(dir_.path()); }
+    // Rows written by hand, counted in the totals as a reset counts the rows it puts back.
     void sql(const std::string& text) {
         auto conn = operational::open_operational_db(dir_.path());
         ASSERT_TRUE(conn);
         auto done = conn->exec(text);
         ASSERT_TRUE(done) << done.error().text;
+        auto counted = operational::recount_totals(*conn);
+        ASSERT_TRUE(counted) << counted.error().text;
     }
     std::string records() { return support::station_records(dir_ / "client_data.db"); }
     common::Result<transfer::DemoSeeded> enter() {

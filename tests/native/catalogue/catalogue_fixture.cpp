@@ -1,5 +1,7 @@
 #include "tests/native/catalogue/catalogue_fixture.h"
 
+#include "core/operational/totals.h"
+
 #include <QCoreApplication>
 
 #include <chrono>
@@ -67,6 +69,10 @@ void CatalogueRuntime::open_box(std::int64_t product, int packs, const std::stri
             number + "-" + std::to_string(i) + "', (SELECT max(id) FROM boxes), " +
             std::to_string(product) + ", 1, 1, 'Active')");
     }
+    // Written by hand: counted in the totals as a reset counts the rows it puts back.
+    auto lock = runtime.services->station->database()->lock();
+    ASSERT_TRUE(lock);
+    ASSERT_TRUE(operational::recount_totals(**lock));
 }
 
 }  // namespace native_test

@@ -1,5 +1,8 @@
 #include "tests/webview/commands/station_data.h"
 
+#include "core/operational/totals.h"
+#include "core/sqlite/connection.h"
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <sqlite3.h>
@@ -18,6 +21,12 @@ void exec_sql(const std::filesystem::path& db, const std::string& sql) {
     sqlite3_free(error);
     sqlite3_close(conn);
     ASSERT_EQ(rc, SQLITE_OK) << text;
+    // Packs and boxes written by hand are counted in the totals as a reset counts the rows it
+    // puts back: only a record counts its own as it writes them.
+    auto opened = sqlite::Connection::open(db);
+    ASSERT_TRUE(opened) << opened.error().text;
+    auto counted = operational::recount_totals(*opened);
+    ASSERT_TRUE(counted) << counted.error().text;
 }
 
 std::string pin_hash(const std::string& pin, const std::string& salt, int iterations) {

@@ -1,0 +1,14 @@
+#pragma once
+// The keys of the record calls answered lately (pack_requests), kept in one b-tree by their key.
+// A table an earlier version made kept a second one beside its rows; it is made again in this
+// form with every key it holds, once, on open.
+
+#include "core/common/result.h"
+#include "core/sqlite/connection.h"
+
+namespace operational {
+
+// Errors: "failed to bring the record keys up to date: <SQLite's text>".
+common::Status migrate_pack_requests(sqlite::Connection& conn);
+
+}  // namespace operational
