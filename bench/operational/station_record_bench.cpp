@@ -16,10 +16,10 @@
 //   close_step_ratio  what that record takes beyond a record_ratio one: the close of a box;
 //   owe_label_ratio   the owed label, its step inside the record's transaction.
 //   same_pages_ratio  bare single-row INSERTs, one transaction, into b-trees laid out as a
-//                     record's are (a table with two indexes and its sequence, a keyed table with
-//                     its key's index, a table with a unique key and an index, a one-row count):
-//                     the ten pages a record writes, without the record's reads and checks, the
-//                     least a record can cost.
+//                     record's are (a table with two indexes and its sequence, a table kept in
+//                     the b-tree of its key, a table with a unique key and an index, a one-row
+//                     count): the nine pages a record writes, without the record's reads and
+//                     checks, the least a record can cost.
 // And insert_us, open_box_check_us, owe_label_us and box_decision_us (the steps inside the
 // record's transaction, per record). The goal is 3 or less for record_ratio, close_step_ratio
 // and owe_label_ratio.
@@ -80,7 +80,8 @@ constexpr std::string_view kSamePagesTablesSql =
     "CREATE TABLE bench_one (id INTEGER PRIMARY KEY AUTOINCREMENT, a TEXT NOT NULL, b INTEGER "
     "NOT NULL, c TEXT); CREATE INDEX bench_one_a ON bench_one (a); CREATE INDEX bench_one_b ON "
     "bench_one (b, c); CREATE TABLE bench_two (k TEXT PRIMARY KEY NOT NULL, v INTEGER NOT NULL, "
-    "w TEXT NOT NULL); CREATE TABLE bench_three (id INTEGER PRIMARY KEY AUTOINCREMENT, k TEXT NOT "
+    "w TEXT NOT NULL) WITHOUT ROWID; CREATE TABLE bench_three (id INTEGER PRIMARY KEY "
+    "AUTOINCREMENT, k TEXT NOT "
     "NULL UNIQUE, v INTEGER NOT NULL, s TEXT); CREATE INDEX bench_three_open ON bench_three (id) "
     "WHERE s IS NULL; CREATE TABLE bench_count (id INTEGER PRIMARY KEY, n INTEGER NOT NULL); "
     "INSERT INTO bench_count VALUES (1, 0)";
