@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string_view>
 
 namespace operational {
@@ -205,8 +206,12 @@ common::Status remember_request(sqlite::Connection& conn, const std::string& key
     if (!inserted)
         return std::unexpected(sql_context_error("store pack request", inserted.error()));
     // A repeat comes within moments of its first call; old keys only take room. Pack ids only
-    // grow, so the keys of the packs before the newest thousand go.
-    if (r.pack_id % kRequestKeysPrunedTogether != 0) return common::ok();
+    // grow, so the keys of the packs before the newest thousand go, at every five hundredth pack.
+    // Where the other front end's packs, which have no key, take those ids, about one key in five
+    // hundred prunes instead.
+    if (r.pack_id % kRequestKeysPrunedTogether != 0 &&
+        std::hash<std::string>{}(key) % kRequestKeysPrunedTogether != 0)
+        return common::ok();
     auto pruned = detail::execute(conn, "DELETE FROM pack_requests WHERE pack_id <= ?1",
                                   {r.pack_id - kKeptRequestKeys});
     if (!pruned) return std::unexpected(sql_context_error("store pack request", pruned.error()));

@@ -83,14 +83,16 @@ TEST_F(RecordPack, RepeatedRequestKeyAnswersTheFirstResultAndRecordsNothing) {
 // The newest 1,000 keys answer their first result; older ones go, five hundred at a time, so the
 // table stays small.
 TEST_F(RecordPack, TheNewestThousandRequestKeysAnswerAndOlderOnesGo) {
-    constexpr int kRecords = 2100;
+    constexpr int kRecords = 3000;
     std::vector<operational::RecordPackResult> first;
+    std::int64_t most = 0;
     for (int n = 0; n < kRecords; ++n) {
         auto p = pack(std::to_string(n), "B-1");
         p.request_key = "weighing-" + std::to_string(n);
         first.push_back(record(p));
-        ASSERT_LT(scalar("SELECT COUNT(*) FROM pack_requests"), 1500) << "after record " << n;
+        most = std::max(most, scalar("SELECT COUNT(*) FROM pack_requests"));
     }
+    EXPECT_LT(most, 1500);
     for (const int n : {kRecords - 1000, kRecords - 1}) {
         auto p = pack(std::to_string(n), "B-1");
         p.request_key = "weighing-" + std::to_string(n);
