@@ -156,7 +156,7 @@ describe('a line whose working page loses its connections every few seconds', { 
         // Most items settle and are lifted; some are lifted by a hand that first takes half
         // their weight, moving; some are lifted before they ever settled.
         const kind = draw < 0.12 ? 'never settled' : draw < 0.3 ? 'lifted by hand' : 'settled';
-        const item = { kg, kind, on: at() };
+        const item = { kg, kind, on: at(), onMs: Date.now() };
         items.push(item);
         if (kind === 'never settled') {
           await moving(kg, dwell);
@@ -168,6 +168,7 @@ describe('a line whose working page loses its connections every few seconds', { 
         }
         scale.set(0);
         item.off = at();
+        item.offMs = Date.now();
         await sleep(random(300, 400));
       }
     } finally {
@@ -208,7 +209,16 @@ describe('a line whose working page loses its connections every few seconds', { 
     /** What the line did around an item, to run a failure again and read it. */
     const around = (item) => {
       const near = (when) => Number(when) >= Number(item.on) - 6 && Number(when) <= Number(item.off) + 2;
-      return `${item.kind}, on at ${item.on} s, off at ${item.off} s; cuts ${JSON.stringify(cuts.filter((cut) => near(cut.at)))}; take-overs ${JSON.stringify(takeOvers.filter((turn) => near(turn.at)))}`;
+      // What the station read of the pan: the empty pan between this item and the one before, and
+      // this item settled.
+      const before = items[items.indexOf(item) - 1];
+      const read = (from, to, which) => scale.answers.filter((answer) => answer.at >= from && answer.at <= to && which(answer)).length;
+      const emptyRead = before ? read(before.offMs, item.onMs, (answer) => answer.kg === 0) : 'no item before';
+      const settledRead = read(item.onMs, item.offMs ?? Date.now(), (answer) => answer.stable && grams(answer.kg) === grams(item.kg));
+      return (
+        `${item.kind}, on at ${item.on} s, off at ${item.off} s; the scale answered ${emptyRead} empty readings before it and ${settledRead} of it settled; ` +
+        `cuts ${JSON.stringify(cuts.filter((cut) => near(cut.at)))}; take-overs ${JSON.stringify(takeOvers.filter((turn) => near(turn.at)))}`
+      );
     };
     let labelled = 0;
     for (const item of items) {

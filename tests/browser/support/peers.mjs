@@ -135,12 +135,16 @@ export async function startTcpScale() {
   let weight = 0;
   let stable = true;
   let polls = 0;
+  // What the scale answered lately, and when: a walk that fails can tell what the station read.
+  const answers = [];
   const sockets = new Set();
   const frame = () => `${stable ? 'ST' : 'US'},${weight < 0 ? '-' : '+'}${Math.abs(weight).toFixed(3).padStart(8, '0')}  kg\r\n`;
   const server = createServer((socket) => {
     sockets.add(socket);
     socket.on('data', () => {
       polls += 1;
+      answers.push({ at: Date.now(), kg: weight, stable });
+      if (answers.length > 20_000) answers.splice(0, 10_000);
       socket.write(frame());
     });
     socket.on('error', () => {});
@@ -152,6 +156,10 @@ export async function startTcpScale() {
     /** How many polls the scale has answered. */
     get polls() {
       return polls;
+    },
+    /** The latest answers, oldest first: `{ at` (ms since the epoch)`, kg, stable }`. */
+    get answers() {
+      return answers;
     },
     /** The weight last set, in kilograms. */
     get weight() {
