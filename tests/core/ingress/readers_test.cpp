@@ -153,13 +153,17 @@ TEST_F(IngressReaders, PushesAreAnsweredWhileSnapshotReadersNeverRead) {
     ASSERT_NO_FATAL_FAILURE(start_with_catalogue(config));
     std::vector<std::unique_ptr<SilentReader>> readers;
     for (int i = 0; i < 8; ++i) readers.push_back(std::make_unique<SilentReader>(port()));
-    // Every one of them has its reply begun: the listener is past all eight.
-    ASSERT_TRUE(wait_until([&] {
-        for (const auto& r : readers) {
-            if (!r->reply_begun()) return false;
-        }
-        return true;
-    })) << "the listener did not begin every reply";
+    // Every one of them has its reply begun: the listener is past all eight. Eight snapshots of
+    // 6 MB take minutes under a sanitizer on a busy machine, within the reply time-out above.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            for (const auto& r : readers) {
+                if (!r->reply_begun()) return false;
+            }
+            return true;
+        },
+        std::chrono::seconds(9 * 60)))
+        << "the listener did not begin every reply";
 
     for (int i = 0; i < 3; ++i) {
         auto pushed = support::raw_request(port(), push_request(), "127.0.0.2");

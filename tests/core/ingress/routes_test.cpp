@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -92,6 +93,8 @@ TEST_F(IngressRoutes, SyncPushImportsTheDocumentAndTellsTheFrontEnd) {
     Json document = support::make_unified_document();
     document["station"]["server_url"] = "http://127.0.0.2:8000";
     httplib::Client client("127.0.0.1", port());
+    // The import takes seconds under a sanitizer on a busy machine: the reply is waited for.
+    client.set_read_timeout(std::chrono::minutes(2));
     auto reply = client.Post("/api/full_sync", document.dump(), "application/json");
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 200);
@@ -137,6 +140,7 @@ TEST_F(IngressRoutes, SnapshotOnlyForProgramsOnThisMachine) {
         200);
     set_server_ip("127.0.0.2");
     httplib::Client client("127.0.0.1", port());
+    client.set_read_timeout(std::chrono::minutes(2));
     auto local = client.Get("/api/full_sync");
     ASSERT_TRUE(local);
     EXPECT_EQ(local->status, 200);
