@@ -1,8 +1,11 @@
 #include "core/network/server_api.h"
 #include "tests/support/fake_station_server.h"
+#include "tests/support/high_descriptors.h"
 #include "tests/support/refusing_port.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/select.h>
 
 namespace {
 
@@ -118,6 +121,21 @@ TEST(ServerApi, PingReadsTheServersAnswer) {
     EXPECT_FALSE(network::ping_server(client, server.address(), nullopt, "2.0.4").connected);
     EXPECT_FALSE(network::ping_server(client, "127.0.0.1 :1", "s", "2.0.4").connected);
     EXPECT_EQ(server.requests().size(), requests.size());
+}
+
+// A neighbour's connections can push the station's sockets above select()'s set: the HTTP
+// library waits on them as well there.
+TEST(ServerApi, TheServerIsReadWhenEverySocketLiesAboveSelectsSet) {
+    support::HighDescriptors high;
+    ASSERT_EQ(high.error(), "");
+    ASSERT_GE(support::HighDescriptors::next_descriptor(), FD_SETSIZE);
+    support::FakeStationServer server;
+    network::HttpClient client;
+    server.set_ping_reply(200, R"({"status":"online","server_version":"1.1.23"})");
+    auto ping = network::ping_server(client, server.address(), "station 1", "2.0.4");
+    EXPECT_TRUE(ping.connected);
+    EXPECT_EQ(ping.server_version, "1.1.23");
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST(ServerApi, UnreachableOrUntrustedServerIsDisconnected) {

@@ -1,8 +1,12 @@
 #include "platform/spooler/spooler.h"
+#include "tests/support/high_descriptors.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/private_cups.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/select.h>
 
 #include <fstream>
 #include <functional>
@@ -102,6 +106,28 @@ TEST_F(CupsSpooler, QueueStateReadsAsTheStatusFlags) {
         ASSERT_TRUE(attrs) << attrs.error().text;
         EXPECT_TRUE(attrs->status & c.flag) << c.tool << " gave " << attrs->status;
     }
+}
+
+// A neighbour's connections can push the station's sockets above select()'s set: the spooler's
+// library reaches the scheduler, and the label the printer, from there as well.
+TEST_F(CupsSpooler, ALabelReachesThePrinterWhenEverySocketLiesAboveSelectsSet) {
+    support::HighDescriptors high;
+    ASSERT_EQ(high.error(), "");
+    ASSERT_GE(support::HighDescriptors::next_descriptor(), FD_SETSIZE);
+    support::LoopbackPrinter printer;
+    cups->add_raw_queue("High", printer.port());
+    ASSERT_TRUE(sp::printer_attributes("High")) << "the queue's attributes";
+    auto doc = sp::RawDocument::start("High", "Morvenkast RAW label");
+    ASSERT_TRUE(doc) << doc.error().text;
+    const std::string label = "^XA^FO20,20^FDHIGH-1^FS^XZ";
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(label.data());
+    ASSERT_EQ(doc->write({bytes, label.size()}).value_or(0), label.size());
+    auto ended = doc->end_document(std::chrono::seconds(60));
+    ASSERT_TRUE(ended) << ended.error().text;
+    EXPECT_TRUE(
+        support::wait_until([&] { return printer.print_data().find(label) != std::string::npos; },
+                            std::chrono::seconds(60)))
+        << printer.print_data();
 }
 
 TEST_F(CupsSpooler, AJobThatDoesNotEndWithinTheWaitIsUncertainAndCancelled) {
