@@ -12,10 +12,10 @@
 // screen.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { chooseFirstProducts, command, pastRepeatWindow, query, useLoopbackDevices, zplPrinter } from './support/backend.mjs';
+import { command, pastRepeatWindow, query, useLoopbackDevices, zplPrinter } from './support/backend.mjs';
 import { startArmedPrinter, startLoopbackPrinter, startTcpScale, waitUntil, ZPL_PAUSED_STATUS, ZPL_READY_STATUS } from './support/peers.mjs';
 import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
-import { boxLineDocument, importDocument } from './support/station_data.mjs';
+import { endAll, prepareBoxLine } from './support/line_suite.mjs';
 
 const BOX_LIMIT = 3;
 // No fail-fast hold after a refused connection: the printer listens again at once.
@@ -110,20 +110,10 @@ describe("the words about a label's fate", () => {
 
   before(async () => {
     [station, browser, printer, boxPrinter, scale] = await Promise.all([startStation({ env: NO_HOLD }), launchBrowser(), startArmedPrinter(), startLoopbackPrinter(), startTcpScale()]);
-    await importDocument(station, boxLineDocument(BOX_LIMIT));
-    await chooseFirstProducts(station);
-    await useLoopbackDevices(station, { printer, boxPrinter, scale });
-    scale.set(0);
+    await prepareBoxLine(station, BOX_LIMIT, { printer, boxPrinter, scale });
   });
 
-  after(async () => {
-    for (const context of contexts) await context.close().catch(() => {});
-    await browser?.close();
-    await station?.stop();
-    await printer?.close();
-    await boxPrinter?.close();
-    await scale?.close();
-  });
+  after(() => endAll({ contexts, browsers: [browser], station, peers: [printer, boxPrinter, scale] }));
 
   it('tells a label Повтор printed after it failed as printed after a reload and a take-over, and asks before a second copy', async () => {
     const page = await open();

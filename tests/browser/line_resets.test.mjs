@@ -14,13 +14,13 @@
 // be run again: every message of a failure names it.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { chooseFirstProducts, command, query, useLoopbackDevices } from './support/backend.mjs';
+import { command, query } from './support/backend.mjs';
 import { cutConnections } from './support/connections.mjs';
 import { busyProcessors } from './support/load.mjs';
 import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { launchOwnBrowser, openPage, startStation } from './support/station.mjs';
-import { boxLineDocument, importDocument } from './support/station_data.mjs';
 import { randomOf } from './support/seeded_random.mjs';
+import { endAll, prepareBoxLine } from './support/line_suite.mjs';
 
 const ITEMS = Number(process.env.MORVENKAST_LINE_ITEMS || 40);
 const SEED = Number(process.env.MORVENKAST_LINE_SEED || 20261231);
@@ -54,19 +54,10 @@ describe('a line whose working page loses its connections every few seconds', { 
       ...Array.from({ length: PAGES }, () => launchOwnBrowser()),
     ]);
     browsers = started;
-    await importDocument(station, boxLineDocument(BOX_LIMIT));
-    await chooseFirstProducts(station);
-    await useLoopbackDevices(station, { printer: packPrinter, boxPrinter, scale });
-    scale.set(0);
+    await prepareBoxLine(station, BOX_LIMIT, { printer: packPrinter, boxPrinter, scale });
   });
 
-  after(async () => {
-    for (const browser of browsers) await browser.close().catch(() => {});
-    await station?.stop();
-    await packPrinter?.close();
-    await boxPrinter?.close();
-    await scale?.close();
-  });
+  after(() => endAll({ browsers, station, peers: [packPrinter, boxPrinter, scale] }));
 
   it('packs and labels every settled item once, or tells it as lifted without a label, and lists every pack still owed', async (t) => {
     const port = Number(new URL(station.baseUrl).port);

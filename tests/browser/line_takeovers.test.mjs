@@ -6,12 +6,12 @@
 // left unlisted. The printer's bytes and the station's database are checked, not the screen.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { chooseFirstProducts, command, query, useLoopbackDevices } from './support/backend.mjs';
+import { command, query } from './support/backend.mjs';
 import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { launchBrowser, openPage, startStation } from './support/station.mjs';
-import { boxLineDocument, importDocument } from './support/station_data.mjs';
 import { busyProcessors } from './support/load.mjs';
 import { randomOf } from './support/seeded_random.mjs';
+import { endAll, prepareBoxLine } from './support/line_suite.mjs';
 
 const ITEMS = 30;
 const BOX_LIMIT = 4;
@@ -39,20 +39,10 @@ describe('a line whose work changes hands every few seconds', () => {
 
   before(async () => {
     [station, browser, packPrinter, boxPrinter, scale] = await Promise.all([startStation(), launchBrowser(), startLoopbackPrinter(), startLoopbackPrinter(), startTcpScale()]);
-    await importDocument(station, boxLineDocument(BOX_LIMIT));
-    await chooseFirstProducts(station);
-    await useLoopbackDevices(station, { printer: packPrinter, boxPrinter, scale });
-    scale.set(0);
+    await prepareBoxLine(station, BOX_LIMIT, { printer: packPrinter, boxPrinter, scale });
   });
 
-  after(async () => {
-    for (const context of contexts) await context.close().catch(() => {});
-    await browser?.close();
-    await station?.stop();
-    await packPrinter?.close();
-    await boxPrinter?.close();
-    await scale?.close();
-  });
+  after(() => endAll({ contexts, browsers: [browser], station, peers: [packPrinter, boxPrinter, scale] }));
 
   it('packs and labels every item once, or tells it as lifted without a label, and lists every pack still owed', async () => {
     const pages = [await open()];

@@ -14,6 +14,7 @@ import { command, prepareStation, query, zplPrinter } from './support/backend.mj
 import { cutConnections } from './support/connections.mjs';
 import { holdPort, startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { launchBrowser, launchOwnBrowser, newStillContext, screenshot, startStation } from './support/station.mjs';
+import { endAll } from './support/line_suite.mjs';
 
 const WORKED_ELSEWHERE = 'Станция работает в другом окне';
 
@@ -34,14 +35,7 @@ describe('the page\'s connections lost and back', { skip: cannotCut }, () => {
     await prepareStation(station, printer, scale);
   });
 
-  after(async () => {
-    for (const context of contexts) await context.close().catch(() => {});
-    await own?.close();
-    await other?.close();
-    await station?.stop();
-    await printer?.close();
-    await scale?.close();
-  });
+  after(() => endAll({ contexts, browsers: [own, other], station, peers: [printer, scale] }));
 
   const port = () => Number(new URL(station.baseUrl).port);
   const screen = (page) => page.locator('[data-testid="weighing-page"]');

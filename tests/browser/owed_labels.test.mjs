@@ -10,10 +10,10 @@
 // printer. The printers' bytes and the station's database are checked, not only the screen.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { chooseFirstProducts, command, query, useLoopbackDevices } from './support/backend.mjs';
+import { command, query, useLoopbackDevices } from './support/backend.mjs';
 import { holdPort, startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
-import { boxLineDocument, importDocument } from './support/station_data.mjs';
+import { endAll, prepareBoxLine } from './support/line_suite.mjs';
 
 const BOX_LIMIT = 3;
 const RECORD = '**/ipc/desktop_record_pack';
@@ -124,20 +124,10 @@ describe('labels the station owes when the page is cut off from its answer', () 
 
   before(async () => {
     [station, browser, packPrinter, boxPrinter, scale] = await Promise.all([startStation(), launchBrowser(), startLoopbackPrinter(), startLoopbackPrinter(), startTcpScale()]);
-    await importDocument(station, boxLineDocument(BOX_LIMIT));
-    await chooseFirstProducts(station);
-    await useLoopbackDevices(station, { printer: packPrinter, boxPrinter, scale });
-    scale.set(0);
+    await prepareBoxLine(station, BOX_LIMIT, { printer: packPrinter, boxPrinter, scale });
   });
 
-  after(async () => {
-    for (const context of contexts) await context.close().catch(() => {});
-    await browser?.close();
-    await station?.stop();
-    await packPrinter?.close();
-    await boxPrinter?.close();
-    await scale?.close();
-  });
+  after(() => endAll({ contexts, browsers: [browser], station, peers: [packPrinter, boxPrinter, scale] }));
 
   let older;
   let newer;

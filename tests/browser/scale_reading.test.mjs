@@ -9,6 +9,7 @@ import { after, before, describe, it } from 'node:test';
 import { command, prepareStation, query } from './support/backend.mjs';
 import { startLoopbackPrinter, startPushScale, startTcpScale, waitUntil } from './support/peers.mjs';
 import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
+import { endAll } from './support/line_suite.mjs';
 
 /** The bound for "at once": without the current reading the page shows none for good. */
 const AT_ONCE = { timeout: 5_000 };
@@ -51,13 +52,7 @@ for (const kind of scales) {
       await command(station, 'desktop_save_scale_config', { payload: kind.config(scale.port) });
     });
 
-    after(async () => {
-      for (const context of contexts) await context.close().catch(() => {});
-      await browser?.close();
-      await station?.stop();
-      await printer?.close();
-      await scale?.close();
-    });
+    after(() => endAll({ contexts, browsers: [browser], station, peers: [printer, scale] }));
 
     const open = async () => {
       const opened = await openPage(browser, station.pageUrl());

@@ -2,9 +2,10 @@
 // a loopback A&D scale and one browser, all stopped after it, and pages opened on the station one
 // at a time.
 import { after, before } from 'node:test';
-import { prepareStation } from './backend.mjs';
+import { chooseFirstProducts, prepareStation, useLoopbackDevices } from './backend.mjs';
 import { startLoopbackPrinter, startTcpScale } from './peers.mjs';
 import { launchBrowser, openPage, startStation } from './station.mjs';
+import { boxLineDocument, importDocument } from './station_data.mjs';
 
 export function lineSuite() {
   let station;
@@ -48,4 +49,26 @@ export function lineSuite() {
       return page;
     },
   };
+}
+
+/**
+ * A started station set up for a line of boxes of `limit` packs: synchronised, its first products
+ * chosen, the pack printer, the box printer and the scale its devices, and the pan empty.
+ */
+export async function prepareBoxLine(station, limit, { printer, boxPrinter, scale }) {
+  await importDocument(station, boxLineDocument(limit));
+  await chooseFirstProducts(station);
+  await useLoopbackDevices(station, { printer, boxPrinter, scale });
+  scale.set(0);
+}
+
+/**
+ * Ends what a suite started: its browser contexts and browsers (one that will not close keeps
+ * none of the others open), then the station and its peers.
+ */
+export async function endAll({ contexts = [], browsers = [], station, peers = [] }) {
+  for (const context of contexts) await context?.close().catch(() => {});
+  for (const browser of browsers) await browser?.close().catch(() => {});
+  await station?.stop();
+  for (const peer of peers) await peer?.close();
 }
