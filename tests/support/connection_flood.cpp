@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -73,20 +74,41 @@ ConnectionFlood::~ConnectionFlood() {
 void ConnectionFlood::run(const std::stop_token& stop) {
     std::vector<Held> held;
     std::vector<pollfd> polled;
+    // This thread's share of the rate: the time between two of its connections.
+    const auto every =
+        options_.most_per_second > 0
+            ? std::chrono::duration_cast<Clock::duration>(
+                  std::chrono::duration<double>(static_cast<double>(options_.threads) /
+                                                static_cast<double>(options_.most_per_second)))
+            : Clock::duration::zero();
+    auto due = Clock::now();
+    const int look_ms = every > Clock::duration::zero() ? 20 : 5;
     while (!stop.stop_requested()) {
-        // As many new connections as the thread may keep, a few at a time.
+        // As many new connections as the thread may keep and its rate allows, a few at a time.
         for (int burst = 0; burst < 16 && held.size() < options_.most_per_thread; ++burst) {
+            if (every > Clock::duration::zero()) {
+                const auto now = Clock::now();
+                if (now < due) break;
+                // A thread that fell behind catches up by a burst at most, not by all it missed.
+                due = std::max(due, now - 16 * every) + every;
+            }
             const int fd = begin(options_);
             if (fd < 0) break;
             held.push_back({fd});
         }
         polled.clear();
         for (const Held& h : held) {
-            const short events = h.connecting ? POLLOUT : static_cast<short>(POLLRDHUP);
+            // A half-closed socket stays readable: asked for again, it would wake every look at
+            // once and spin the thread. Its reset comes as an error, which is always reported.
+            const short events = h.connecting    ? POLLOUT
+                                 : h.half_closed ? 0
+                                                 : static_cast<short>(POLLRDHUP);
             polled.push_back({h.fd, events, 0});
         }
-        // A short look, so that the flood's threads leave the processors to the listener.
-        if (::poll(polled.data(), polled.size(), 5) < 0 && errno != EINTR) return;
+        // A short look, so that the flood's threads leave the processors to the listener; a
+        // flood at a rate looks as often as it probes, since looking at thousands of sockets
+        // costs more than connecting at that rate.
+        if (::poll(polled.data(), polled.size(), look_ms) < 0 && errno != EINTR) return;
         const auto now = Clock::now();
         for (std::size_t i = 0; i < held.size(); ++i) {
             Held& h = held[i];

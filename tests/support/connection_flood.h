@@ -5,7 +5,8 @@
 // not the end: the thread then sends a byte now and then, which comes back as a reset only once
 // the listener's socket is gone, so a connection the listener keeps is kept by the flood too.
 // Each thread keeps at most `most_per_thread` connections and waits for one to end when it has
-// them all. `held_connections` counts what the listener keeps meanwhile.
+// them all; all of them together begin at most `most_per_second` a second, where that is given.
+// `held_connections` counts what the listener keeps meanwhile.
 
 #include <atomic>
 #include <cstdint>
@@ -25,6 +26,10 @@ struct FloodOptions {
     int receive_buffer = 0;
     int threads = 24;
     std::size_t most_per_thread = 128;
+    // 0: as fast as the processors allow, which a machine shared with other work cannot spare
+    // for long; a rate many times what a listener's descriptors hold over the time it keeps a
+    // connection floods it as surely.
+    int most_per_second = 0;
 };
 
 class ConnectionFlood {

@@ -34,6 +34,10 @@ using namespace std::chrono_literals;
 
 constexpr const char* kNeighbour = "192.0.2.10";
 constexpr std::uint16_t kIngressPort = 5556;
+// A neighbour's connections a second: several times what took a station's descriptors before
+// its listener bounded them (about 450 a second, each held until the station ended it), and
+// within what a machine shared with other tests can give it for the length of the line.
+constexpr int kFloodRate = 2000;
 constexpr int kItems = 6;
 
 // A TCP scale that sends its weight as a text line every 100 ms to whoever connects.
@@ -241,7 +245,8 @@ TEST_F(NativeFlood, EveryItemIsPackedAndLabelledWhileANeighbourFloodsTheSyncPort
                                         .target_ip = c.source,
                                         .request = c.request,
                                         .receive_buffer = 4096,
-                                        .threads = 48});
+                                        .threads = 48,
+                                        .most_per_second = kFloodRate});
         // The flood has made more connections than the station has descriptors.
         const bool flooded = support::wait_until(
             [&] { return flood.connected() >= 4096 || station.wait_exit(0ms).has_value(); }, 120s);

@@ -29,6 +29,10 @@ using Json = nlohmann::json;
 
 constexpr const char* kNeighbour = "192.0.2.10";
 constexpr std::uint16_t kIngressPort = 5556;
+// A neighbour's connections a second: several times what took a station's descriptors before
+// its listener bounded them (about 450 a second, each held until the station ended it), and
+// within what a machine shared with other tests can give it for the length of the line.
+constexpr int kFloodRate = 2000;
 constexpr int kPacks = 8;
 
 std::string zpl_label(const std::string& text) {
@@ -77,7 +81,8 @@ TEST(StationFlood, EveryPackIsLabelledWhileANeighbourFloodsTheSyncPort) {
                                         .target_ip = c.source,
                                         .request = c.request,
                                         .receive_buffer = 4096,
-                                        .threads = 48});
+                                        .threads = 48,
+                                        .most_per_second = kFloodRate});
         // The flood has made more connections than the station has descriptors.
         ASSERT_TRUE(support::wait_until([&] { return flood.connected() >= 4096; }, 120s))
             << "the flood made " << flood.connected() << " connections";
