@@ -16,20 +16,36 @@
 
 namespace sqlite {
 
+// A statement the cache keeps, with its place in whichever list holds it.
+struct Connection::Kept {
+    std::string sql;
+    Statement stmt;
+    bool lent = false;
+    std::list<Kept>::iterator place;
+};
+
 struct Connection::State {
     sqlite3* db = nullptr;
     std::size_t cache_capacity = kDefaultCacheCapacity;
-    // Most recently returned first; statements lent out are not in the list. `cached` finds a
-    // statement in it by its text.
-    using Entries = std::list<std::pair<std::string, Statement>>;
+    // `cache` holds the statements ready to lend, most recently returned first; `lent` those
+    // lent out, which are never dropped. A statement moves between the two lists without being
+    // copied, and `cached` finds it in either by its text: a use hashes its text once and
+    // allocates nothing.
+    using Entries = std::list<Kept>;
     Entries cache;
+    Entries lent;
+    // A statement's text is hashed by its length and its last 64 bytes: texts run to hundreds of
+    // bytes and are found at every use, and two that agree in both are told apart by comparing
+    // them whole, as any two of one hash are.
     struct TextHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>{}(text);
+            constexpr std::size_t kTail = 64;
+            const auto tail = text.size() > kTail ? text.substr(text.size() - kTail) : text;
+            return std::hash<std::string_view>{}(tail) ^ (text.size() * 0x9e3779b97f4a7c15ULL);
         }
     };
-    std::unordered_map<std::string_view, Entries::iterator, TextHash, std::equal_to<>> cached;
+    std::unordered_map<std::string_view, Kept*, TextHash, std::equal_to<>> cached;
     // How long a statement waits for another connection's lock, and since when the present
     // wait runs.
     std::chrono::milliseconds busy_timeout{0};
@@ -38,9 +54,24 @@ struct Connection::State {
     ~State() {
         cached.clear();
         cache.clear();  // statements must be finalised before the connection closes
+        lent.clear();
         if (db) sqlite3_close_v2(db);
     }
     common::Error error() const { return common::Error{sqlite3_errmsg(db)}; }
+
+    Kept& lend(Kept& kept) {
+        kept.lent = true;
+        lent.splice(lent.begin(), cache, kept.place);
+        return kept;
+    }
+    void give_back(Kept& kept) {
+        kept.lent = false;
+        cache.splice(cache.begin(), lent, kept.place);
+        while (cache.size() > cache_capacity) {
+            cached.erase(std::string_view(cache.back().sql));
+            cache.pop_back();
+        }
+    }
 };
 
 namespace {
@@ -137,15 +168,21 @@ common::Result<Statement> Connection::prepare(std::string_view sql) {
 
 common::Result<CachedStatement> Connection::prepare_cached(std::string_view sql) {
     if (const auto found = state_->cached.find(sql); found != state_->cached.end()) {
-        const auto entry = found->second;
-        state_->cached.erase(found);
-        CachedStatement out(state_.get(), std::move(entry->first), std::move(entry->second));
-        state_->cache.erase(entry);
-        return out;
+        Kept& kept = *found->second;
+        if (!kept.lent) return CachedStatement(state_.get(), &state_->lend(kept));
+        // The same text lent twice at once: the second copy is not kept.
+        auto stmt = prepare(sql);
+        if (!stmt) return std::unexpected(stmt.error());
+        return CachedStatement(std::move(*stmt));
     }
     auto stmt = prepare(sql);
     if (!stmt) return std::unexpected(stmt.error());
-    return CachedStatement(state_.get(), std::string(sql), std::move(*stmt));
+    auto& lent = state_->lent;
+    lent.push_front(Kept{std::string(sql), std::move(*stmt), true, {}});
+    Kept& kept = lent.front();
+    kept.place = lent.begin();
+    state_->cached.emplace(std::string_view(kept.sql), &kept);
+    return CachedStatement(state_.get(), &kept);
 }
 
 std::int64_t Connection::last_insert_rowid() const {
@@ -164,26 +201,23 @@ sqlite3* Connection::handle() const {
     return state_->db;
 }
 
-CachedStatement::CachedStatement(Connection::State* owner, std::string sql, Statement stmt)
-    : owner_(owner), sql_(std::move(sql)), stmt_(std::move(stmt)) {}
+CachedStatement::CachedStatement(Connection::State* owner, Connection::Kept* kept)
+    : owner_(owner), kept_(kept), stmt_(&kept->stmt) {}
+
+CachedStatement::CachedStatement(Statement stmt) : own_(std::move(stmt)), stmt_(&own_) {}
 
 CachedStatement::CachedStatement(CachedStatement&& other) noexcept
     : owner_(std::exchange(other.owner_, nullptr)),
-      sql_(std::move(other.sql_)),
-      stmt_(std::move(other.stmt_)) {}
+      kept_(std::exchange(other.kept_, nullptr)),
+      own_(std::move(other.own_)),
+      stmt_(kept_ ? &kept_->stmt : &own_) {
+    other.stmt_ = &other.own_;
+}
 
 CachedStatement::~CachedStatement() {
-    if (!owner_ || !stmt_.handle()) return;
-    stmt_.reset();
-    // The same text lent twice at once comes back twice: the copy kept already stays.
-    if (owner_->cached.contains(std::string_view(sql_))) return;
-    auto& cache = owner_->cache;
-    cache.emplace_front(std::move(sql_), std::move(stmt_));
-    owner_->cached.emplace(cache.front().first, cache.begin());
-    while (cache.size() > owner_->cache_capacity) {
-        owner_->cached.erase(std::string_view(cache.back().first));
-        cache.pop_back();
-    }
+    if (!kept_) return;
+    kept_->stmt.reset();
+    owner_->give_back(*kept_);
 }
 
 namespace {

@@ -60,6 +60,7 @@ class Connection {
 
   private:
     struct State;
+    struct Kept;
     explicit Connection(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
     friend class CachedStatement;
@@ -72,15 +73,19 @@ class CachedStatement {
     CachedStatement(const CachedStatement&) = delete;
     ~CachedStatement();
 
-    Statement& operator*() { return stmt_; }
-    Statement* operator->() { return &stmt_; }
+    Statement& operator*() { return *stmt_; }
+    Statement* operator->() { return stmt_; }
 
   private:
     friend class Connection;
-    CachedStatement(Connection::State* owner, std::string sql, Statement stmt);
-    Connection::State* owner_;
-    std::string sql_;
-    Statement stmt_;
+    // Lent from the cache, and given back to it by the destructor.
+    CachedStatement(Connection::State* owner, Connection::Kept* kept);
+    // A second copy of a text lent already, finalised by the destructor.
+    explicit CachedStatement(Statement stmt);
+    Connection::State* owner_ = nullptr;
+    Connection::Kept* kept_ = nullptr;
+    Statement own_;
+    Statement* stmt_ = nullptr;
 };
 
 enum class Begin { Deferred, Immediate };

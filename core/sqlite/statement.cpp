@@ -31,6 +31,12 @@ int Statement::parameter_count() const {
 }
 
 common::Status Statement::bind(int index, const Value& value) {
+    return bind_value(index, value, false);
+}
+
+common::Status Statement::bind_value(int index, const Value& value, bool borrowed) {
+    // SQLite copies a value bound as transient; a borrowed one it reads where it is.
+    const auto keep = borrowed ? SQLITE_STATIC : SQLITE_TRANSIENT;
     int rc = std::visit(
         [&](const auto& v) -> int {
             using T = std::decay_t<decltype(v)>;
@@ -41,15 +47,13 @@ common::Status Statement::bind(int index, const Value& value) {
             } else if constexpr (std::is_same_v<T, double>) {
                 return sqlite3_bind_double(stmt_, index, v);
             } else if constexpr (std::is_same_v<T, std::string>) {
-                return sqlite3_bind_text64(stmt_, index, v.data(), v.size(), SQLITE_TRANSIENT,
-                                           SQLITE_UTF8);
+                return sqlite3_bind_text64(stmt_, index, v.data(), v.size(), keep, SQLITE_UTF8);
             } else if (v.bytes.empty()) {
                 // An empty vector has no data pointer, which SQLite would store as NULL; an
                 // empty blob must stay a blob (payload columns are NOT NULL).
                 return sqlite3_bind_zeroblob(stmt_, index, 0);
             } else {
-                return sqlite3_bind_blob64(stmt_, index, v.bytes.data(), v.bytes.size(),
-                                           SQLITE_TRANSIENT);
+                return sqlite3_bind_blob64(stmt_, index, v.bytes.data(), v.bytes.size(), keep);
             }
         },
         value);
@@ -58,13 +62,21 @@ common::Status Statement::bind(int index, const Value& value) {
 }
 
 common::Status Statement::bind_all(std::span<const Value> values) {
+    return bind_values(values, false);
+}
+
+common::Status Statement::bind_all_borrowed(std::span<const Value> values) {
+    return bind_values(values, true);
+}
+
+common::Status Statement::bind_values(std::span<const Value> values, bool borrowed) {
     int needed = parameter_count();
     if (static_cast<int>(values.size()) != needed) {
         return common::fail("wrong number of parameters: got " + std::to_string(values.size()) +
                             ", needed " + std::to_string(needed));
     }
     for (int i = 0; i < needed; ++i) {
-        if (auto s = bind(i + 1, values[static_cast<size_t>(i)]); !s) return s;
+        if (auto s = bind_value(i + 1, values[static_cast<size_t>(i)], borrowed); !s) return s;
     }
     return common::ok();
 }
@@ -78,17 +90,21 @@ common::Result<bool> Statement::step() {
 
 common::Result<std::int64_t> Statement::execute(std::span<const Value> values) {
     reset();
-    if (auto s = bind_all(values); !s) return std::unexpected(s.error());
+    // The values outlive the run, and the bindings end with it.
+    if (auto s = bind_all_borrowed(values); !s) {
+        reset();
+        return std::unexpected(s.error());
+    }
     while (true) {
         auto row = step();
         if (!row) {
-            sqlite3_reset(stmt_);
+            reset();
             return std::unexpected(row.error());
         }
         if (!*row) break;
     }
     std::int64_t changed = sqlite3_changes64(db_);
-    sqlite3_reset(stmt_);
+    reset();
     return changed;
 }
 

@@ -47,10 +47,13 @@ class Statement {
     common::Status bind_all(std::initializer_list<Value> values) {
         return bind_all(std::span(values.begin(), values.size()));
     }
+    // bind_all without copying texts and blobs: `values` must stay as they are until the
+    // statement is reset (reset(), or the cache taking a CachedStatement back).
+    common::Status bind_all_borrowed(std::span<const Value> values);
 
     // true: a row is ready to read; false: the statement has finished.
     common::Result<bool> step();
-    // Binds, runs to the end and answers the number of rows changed.
+    // Binds, runs to the end and answers the number of rows changed; keeps no binding.
     common::Result<std::int64_t> execute(std::span<const Value> values = {});
     common::Result<std::int64_t> execute(std::initializer_list<Value> values) {
         return execute(std::span(values.begin(), values.size()));
@@ -72,6 +75,8 @@ class Statement {
 
   private:
     common::Error last_error() const;
+    common::Status bind_value(int index, const Value& value, bool borrowed);
+    common::Status bind_values(std::span<const Value> values, bool borrowed);
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;

@@ -28,11 +28,12 @@ std::unexpected<common::Error> wrong_type(const sqlite::Value& v, std::string_vi
 
 }  // namespace
 
+// The parameters outlive the statement's run: the cache clears its bindings as it takes it back.
 common::Result<std::optional<Row>> query_row(sqlite::Connection& conn, std::string_view sql,
                                              Params params) {
     auto stmt = conn.prepare_cached(sql);
     if (!stmt) return std::unexpected(stmt.error());
-    if (auto s = (*stmt)->bind_all(std::span(params.begin(), params.size())); !s) {
+    if (auto s = (*stmt)->bind_all_borrowed(std::span(params.begin(), params.size())); !s) {
         return std::unexpected(s.error());
     }
     auto has_row = (*stmt)->step();
@@ -57,7 +58,7 @@ common::Result<std::vector<Row>> query_rows(sqlite::Connection& conn, std::strin
     };
     auto stmt = conn.prepare_cached(sql);
     if (!stmt) return in_context(contexts.prepare, stmt.error());
-    if (auto s = (*stmt)->bind_all(std::span(params.begin(), params.size())); !s) {
+    if (auto s = (*stmt)->bind_all_borrowed(std::span(params.begin(), params.size())); !s) {
         return in_context(contexts.query, s.error());
     }
     std::vector<Row> rows;

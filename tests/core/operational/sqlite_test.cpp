@@ -72,6 +72,43 @@ TEST_F(Sqlite, CachedStatementsOfARoundOfFortyAreEachPreparedOnce) {
     }
 }
 
+// Texts that differ only far from their end, and the same text lent twice at once, are each
+// their own statement; the copy lent first is the one kept.
+TEST_F(Sqlite, CachedStatementsAreToldApartByTheirWholeText) {
+    const std::string tail(80, ' ');
+    const std::string one = "SELECT 1" + tail + "FROM t WHERE id IS NOT ?1";
+    const std::string two = "SELECT 2" + tail + "FROM t WHERE id IS NOT ?1";
+    probe::exec(*conn_, "INSERT INTO t (v) VALUES ('row')");
+    const auto first_of = [&](const std::string& sql) -> std::int64_t {
+        auto stmt = conn_->prepare_cached(sql);
+        EXPECT_TRUE(stmt);
+        if (!stmt) return -1;
+        EXPECT_TRUE((*stmt)->bind_all({Value{std::int64_t{0}}}));
+        EXPECT_TRUE((*stmt)->step().value_or(false));
+        return (*stmt)->column_int64(0);
+    };
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(first_of(one), 1);
+        EXPECT_EQ(first_of(two), 2);
+    }
+
+    sqlite3_stmt* kept = nullptr;
+    {
+        auto outer = conn_->prepare_cached(one);
+        ASSERT_TRUE(outer);
+        kept = (*outer)->handle();
+        auto inner = conn_->prepare_cached(one);
+        ASSERT_TRUE(inner);
+        EXPECT_NE((*inner)->handle(), kept);
+        ASSERT_TRUE((*inner)->bind_all({Value{std::int64_t{0}}}));
+        EXPECT_TRUE((*inner)->step().value_or(false));
+        EXPECT_EQ((*inner)->column_int64(0), 1);
+    }
+    auto again = conn_->prepare_cached(one);
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)->handle(), kept);
+}
+
 TEST_F(Sqlite, EmptyBlobIsStoredAsBlobAndNullTextReadsAsNothing) {
     probe::exec(*conn_, "CREATE TABLE b (payload BLOB NOT NULL, note TEXT)");
     auto insert = conn_->prepare("INSERT INTO b (payload, note) VALUES (?1, ?2)");
