@@ -7,36 +7,38 @@ namespace {
 
 constexpr std::string_view kRecordKeysContext = "failed to bring the record keys up to date";
 
-common::Result<bool> keyed_by_rowid(sqlite::Connection& conn) {
+// Whether the table is of an earlier form: one kept by its rowid with a second b-tree for its key,
+// or one that kept a copy of its pack's box, box number and barcode.
+common::Result<bool> earlier_form(sqlite::Connection& conn) {
     auto row = detail::query_row(
         conn, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'pack_requests'", {});
     if (!row) return std::unexpected(row.error());
     if (!*row) return false;
     auto sql = detail::text_of((**row)[0]);
     if (!sql) return std::unexpected(sql.error());
-    return sql->find("WITHOUT ROWID") == std::string::npos;
+    return sql->find("WITHOUT ROWID") == std::string::npos ||
+           sql->find("box_number") != std::string::npos;
 }
 
 }  // namespace
 
 common::Status migrate_pack_requests(sqlite::Connection& conn) {
-    auto old = keyed_by_rowid(conn);
+    auto old = earlier_form(conn);
     if (!old) return common::fail(std::string(kRecordKeysContext), old.error());
     if (!*old) return common::ok();
     // Checked again under the write lock: another connection may have made it meanwhile.
     auto s = conn.exec("BEGIN IMMEDIATE");
     if (s) {
-        old = keyed_by_rowid(conn);
+        old = earlier_form(conn);
         if (!old) s = std::unexpected(old.error());
     }
     if (s && *old) {
         s = conn.exec(
             "CREATE TABLE pack_requests_keyed (request_key TEXT PRIMARY KEY NOT NULL, pack_id "
-            "INTEGER NOT NULL, box_id INTEGER NOT NULL, box_number TEXT NOT NULL, new_box_created "
-            "INTEGER NOT NULL, barcode_value TEXT NOT NULL) WITHOUT ROWID; INSERT INTO "
-            "pack_requests_keyed SELECT request_key, pack_id, box_id, box_number, "
-            "new_box_created, barcode_value FROM pack_requests; DROP TABLE pack_requests; ALTER "
-            "TABLE pack_requests_keyed RENAME TO pack_requests");
+            "INTEGER NOT NULL, new_box_created INTEGER NOT NULL) WITHOUT ROWID; INSERT INTO "
+            "pack_requests_keyed SELECT request_key, pack_id, new_box_created FROM "
+            "pack_requests; DROP TABLE pack_requests; ALTER TABLE pack_requests_keyed RENAME TO "
+            "pack_requests");
     }
     if (s) s = conn.exec("COMMIT");
     if (!s) {

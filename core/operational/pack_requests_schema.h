@@ -1,7 +1,9 @@
 #pragma once
-// The keys of the record calls answered lately (pack_requests), kept in one b-tree by their key.
-// A table an earlier version made kept a second one beside its rows; it is made again in this
-// form with every key it holds, once, on open.
+// The keys of the record calls answered lately (pack_requests), kept in one b-tree by their key,
+// each with its pack and whether its call opened the box; the rest of the answer is read from the
+// pack's row and its box. A table an earlier version made kept a second b-tree beside its rows,
+// or a copy of its pack's box, box number and barcode; it is made again in this form with every
+// key it holds, once, on open.
 
 #include "core/common/result.h"
 #include "core/sqlite/connection.h"

@@ -173,13 +173,16 @@ common::Result<OpenBox> create_box(sqlite::Connection& conn, const RecordPackPay
     return common::fail("Could not find a unique box number after 50 attempts");
 }
 
-// The result of the call that committed `key`, or none.
+// The result of the call that committed `key`, or none. The key keeps only what its pack's row
+// and box do not: the pack, its box, their numbers and the barcode are read from them.
 common::Result<std::optional<RecordPackResult>> answered_request(sqlite::Connection& conn,
                                                                  const std::string& key) {
     auto row = detail::query_row(conn,
-                                 "SELECT r.pack_id, r.box_id, r.box_number, r.new_box_created, "
-                                 "r.barcode_value, COALESCE(p.number, '') FROM pack_requests r "
-                                 "LEFT JOIN pack p ON p.id = r.pack_id WHERE r.request_key = ?1",
+                                 "SELECT r.pack_id, COALESCE(p.box_id, 0), COALESCE(b.number, ''), "
+                                 "r.new_box_created, COALESCE(p.barcode_value, ''), "
+                                 "COALESCE(p.number, '') FROM pack_requests r LEFT JOIN pack p ON "
+                                 "p.id = r.pack_id LEFT JOIN boxes b ON b.id = p.box_id WHERE "
+                                 "r.request_key = ?1",
                                  {key});
     if (!row) return std::unexpected(sql_context_error("find pack request", row.error()));
     if (!*row) return std::optional<RecordPackResult>{};
@@ -198,11 +201,9 @@ common::Result<std::optional<RecordPackResult>> answered_request(sqlite::Connect
 common::Status remember_request(sqlite::Connection& conn, const std::string& key,
                                 const RecordPackResult& r) {
     auto inserted = detail::execute(conn,
-                                    "INSERT INTO pack_requests (request_key, pack_id, box_id, "
-                                    "box_number, new_box_created, barcode_value) VALUES (?1, ?2, "
-                                    "?3, ?4, ?5, ?6)",
-                                    {key, r.pack_id, r.box_id, r.box_number,
-                                     std::int64_t{r.new_box_created ? 1 : 0}, r.barcode_value});
+                                    "INSERT INTO pack_requests (request_key, pack_id, "
+                                    "new_box_created) VALUES (?1, ?2, ?3)",
+                                    {key, r.pack_id, std::int64_t{r.new_box_created ? 1 : 0}});
     if (!inserted)
         return std::unexpected(sql_context_error("store pack request", inserted.error()));
     // A repeat comes within moments of its first call; old keys only take room. Pack ids only

@@ -165,10 +165,7 @@ CREATE TABLE IF NOT EXISTS pack (
 CREATE TABLE IF NOT EXISTS pack_requests (
     request_key TEXT PRIMARY KEY NOT NULL,
     pack_id INTEGER NOT NULL,
-    box_id INTEGER NOT NULL,
-    box_number TEXT NOT NULL,
-    new_box_created INTEGER NOT NULL,
-    barcode_value TEXT NOT NULL
+    new_box_created INTEGER NOT NULL
 ) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS pack_label_dismissals (
     pack_id INTEGER PRIMARY KEY NOT NULL,

@@ -1,5 +1,6 @@
 #include "core/operational/packs.h"
 #include "core/operational/counters.h"
+#include "core/operational/record_steps.h"
 #include "tests/core/operational/records_fixture.h"
 
 #include <gtest/gtest.h>
@@ -104,27 +105,96 @@ TEST_F(RecordPack, TheNewestThousandRequestKeysAnswerAndOlderOnesGo) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM pack_requests WHERE request_key = 'weighing-0'"), 0);
 }
 
-// The keys an earlier version kept, in a table of its own form, answer as before once the table
-// is made again in this version's form.
+// The keys an earlier version kept, in a table of either earlier form, answer as before once the
+// table is made again in this version's form.
 TEST_F(RecordPack, AKeyAnsweredBeforeAnUpdateIsAnsweredAfterIt) {
-    auto p = pack("1", "B-1");
-    p.request_key = "weighing-1";
-    const auto first = record(p);
-    sql("DROP TABLE pack_requests; CREATE TABLE pack_requests (request_key TEXT PRIMARY KEY NOT "
-        "NULL, pack_id INTEGER NOT NULL, box_id INTEGER NOT NULL, box_number TEXT NOT NULL, "
-        "new_box_created INTEGER NOT NULL, barcode_value TEXT NOT NULL); INSERT INTO "
-        "pack_requests VALUES ('weighing-1', " +
-        std::to_string(first.pack_id) + ", " + std::to_string(first.box_id) + ", '" +
-        first.box_number + "', 1, '')");
+    const std::string columns =
+        "(request_key TEXT PRIMARY KEY NOT NULL, pack_id INTEGER NOT NULL, box_id INTEGER NOT "
+        "NULL, box_number TEXT NOT NULL, new_box_created INTEGER NOT NULL, barcode_value TEXT NOT "
+        "NULL)";
+    std::int64_t packs = 0;
+    for (const std::string form : {"", " WITHOUT ROWID"}) {
+        SCOPED_TRACE("earlier form:" + form);
+        const std::string number = std::to_string(++packs);
+        auto p = pack(number, "B-1");
+        p.barcode_value = "29" + number;
+        p.request_key = "weighing-" + number;
+        const auto first = record(p);
+        sql("DROP TABLE pack_requests; CREATE TABLE pack_requests " + columns + form +
+            "; INSERT INTO pack_requests VALUES ('" + *p.request_key + "', " +
+            std::to_string(first.pack_id) + ", " + std::to_string(first.box_id) + ", '" +
+            first.box_number + "', " + (first.new_box_created ? "1" : "0") + ", '29" + number +
+            "')");
+        reopen();
+        EXPECT_EQ(scalar("SELECT sql LIKE '%WITHOUT ROWID' AND sql NOT LIKE '%box_number%' FROM "
+                         "sqlite_master WHERE name = 'pack_requests'"),
+                  1);
+        const auto again = record(p);
+        EXPECT_EQ(again.pack_id, first.pack_id);
+        EXPECT_EQ(again.number, number);
+        EXPECT_EQ(again.box_id, first.box_id);
+        EXPECT_EQ(again.box_number, first.box_number);
+        EXPECT_EQ(again.barcode_value, "29" + number);
+        EXPECT_EQ(again.new_box_created, packs == 1);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM pack"), packs);
+    }
+}
+
+// Every kind of record sent again after a restart answers what its first call answered, from
+// the pack's row and its box, and records no pack, closes no box and owes no label a second time.
+TEST_F(RecordPack, EveryKindOfRecordSentAgainAfterARestartAnswersItsFirstCall) {
+    sql("INSERT INTO labels (id, name, structure) VALUES (5, 'Box', '{}'); UPDATE nomenclature "
+        "SET templates_box_label = 5 WHERE id = 8");
+    struct Kind {
+        const char* name;
+        std::string number;
+        std::int64_t product;
+        bool opens_box;
+        bool closes_box;
+    };
+    const std::vector<Kind> kinds = {
+        {"opens its box", "1", 8, true, false},
+        {"fills and closes its box", "2", 8, false, true},
+        {"opens the next box", "3", 8, true, false},
+        {"opens a box of another product", "4", 7, true, false},
+        {"stays in an open box", "5", 7, false, false},
+    };
+    const auto recorded = [&](const Kind& kind) {
+        auto p = pack(kind.number, "B-" + kind.number, kind.product);
+        p.barcode_value = "29" + kind.number;
+        p.request_key = std::string("weighing ") + kind.name;
+        operational::RecordSteps steps{p.request_key, "run-1"};
+        auto r = operational::record_pack(db(), p, std::nullopt, steps.before_commit());
+        EXPECT_TRUE(r) << r.error().text;
+        return std::pair{r.value_or(operational::RecordPackResult{}), steps.closed.has_value()};
+    };
+    std::vector<operational::RecordPackResult> first;
+    for (const auto& kind : kinds) {
+        const auto [result, closed] = recorded(kind);
+        EXPECT_EQ(result.new_box_created, kind.opens_box) << kind.name;
+        EXPECT_EQ(closed, kind.closes_box) << kind.name;
+        first.push_back(result);
+    }
+    const std::string before = text(
+        "SELECT (SELECT COUNT(*) FROM pack) || '/' || (SELECT "
+        "COUNT(*) FROM boxes WHERE status = 'Closed') || '/' || "
+        "(SELECT COUNT(*) FROM due_labels)");
+    EXPECT_EQ(before, "5/1/6");
     reopen();
-    EXPECT_EQ(scalar("SELECT sql LIKE '%WITHOUT ROWID' FROM sqlite_master WHERE name = "
-                     "'pack_requests'"),
-              1);
-    const auto again = record(p);
-    EXPECT_EQ(again.pack_id, first.pack_id);
-    EXPECT_EQ(again.box_number, first.box_number);
-    EXPECT_TRUE(again.new_box_created);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM pack"), 1);
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        SCOPED_TRACE(kinds[i].name);
+        const auto [again, closed] = recorded(kinds[i]);
+        EXPECT_EQ(again.pack_id, first[i].pack_id);
+        EXPECT_EQ(again.number, kinds[i].number);
+        EXPECT_EQ(again.box_id, first[i].box_id);
+        EXPECT_EQ(again.box_number, first[i].box_number);
+        EXPECT_EQ(again.new_box_created, first[i].new_box_created);
+        EXPECT_EQ(again.barcode_value, "29" + kinds[i].number);
+        EXPECT_FALSE(closed);
+    }
+    EXPECT_EQ(text("SELECT (SELECT COUNT(*) FROM pack) || '/' || (SELECT COUNT(*) FROM boxes "
+                   "WHERE status = 'Closed') || '/' || (SELECT COUNT(*) FROM due_labels)"),
+              before);
 }
 
 TEST_F(RecordPack, ReplacesTakenBoxNumberWithAFreeOne) {

@@ -217,7 +217,7 @@ class DemoKeepsRecords : public DemoMode {
             "barcode_value, status, operator_uuid, operator_name) VALUES "
             "('U1', 1, 1, 1.25, 1.27, '2900001', 'Printed', 'op-1', 'Anna'), "
             "('U2', 1, 1, 0.75, 0.77, '2900002', 'Printed', 'op-1', 'Anna');"
-            "INSERT INTO pack_requests VALUES ('req-2', 2, 1, 'B07-1', 0, '2900002');"
+            "INSERT INTO pack_requests VALUES ('req-2', 2, 0);"
             "INSERT INTO pack_label_dismissals (pack_id) VALUES (1);"
             "INSERT INTO pack_label_refusals (pack_id, reason) VALUES (2, 'label too costly');"
             "INSERT INTO print_jobs (job_id, nomenclature_id, nomenclature_name, quantity) "
