@@ -104,8 +104,8 @@ describe('a line whose working page loses its connections every few seconds', { 
         if (lineDone) break;
         const page = await workingPage();
         if (page < 0) continue;
-        const onItem = scale.weight > 0;
-        cuts.push({ at: at(), page, onItem, connections: cutConnections(port, browsers[page].pid) });
+        const cut = { at: at(), page, onItem: scale.weight > 0 };
+        cuts.push({ ...cut, connections: await cutConnections(port, browsers[page].pid) });
       }
     })();
     const handing = (async () => {

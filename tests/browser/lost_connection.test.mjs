@@ -83,7 +83,7 @@ describe('the page\'s connections lost and back', { skip: cannotCut }, () => {
     for (const [i, delay] of delays.entries()) {
       const kg = 1.137 + i * 0.051;
       await emptyPan(page);
-      assert.ok(cutConnections(port(), own.pid) > 0, 'the page held connections to the station');
+      assert.ok((await cutConnections(port(), own.pid)) > 0, 'the page held connections to the station');
       // The item goes on while the page is away (or, at 3 s, about as its stream comes back).
       await new Promise((resolve) => setTimeout(resolve, delay));
       scale.set(kg);
@@ -133,7 +133,7 @@ describe('the page\'s connections lost and back', { skip: cannotCut }, () => {
       scale.set(x, false);
       await gross(page).filter({ hasText: x.toFixed(3) }).waitFor();
       await waitUntil(async () => (await command(station, 'desktop_get_pan_load')).loaded === true, 'the station seeing the item');
-      assert.ok(cutConnections(port(), own.pid) > 0, 'the page held connections to the station');
+      assert.ok((await cutConnections(port(), own.pid)) > 0, 'the page held connections to the station');
       // X settles while the page is away, and is lifted; Y goes on and stays.
       scale.set(x, true);
       await new Promise((resolve) => setTimeout(resolve, liftAfter));
@@ -185,7 +185,7 @@ describe('the page\'s connections lost and back', { skip: cannotCut }, () => {
     const workingId = await working.evaluate(() => sessionStorage.getItem('morvenkast.pageId'));
     await emptyPan(working);
     await followWork(working);
-    assert.ok(cutConnections(port(), own.pid) > 0, 'the working page held connections to the station');
+    assert.ok((await cutConnections(port(), own.pid)) > 0, 'the working page held connections to the station');
     // Its stream back, the station tells it who works: still this page, the older one covered.
     await streamBack(working);
     assert.equal(await working.evaluate(() => window.__workTold.at(-1)), workingId);
