@@ -17,9 +17,9 @@
 //   owe_label_ratio   the owed label, its step inside the record's transaction.
 //   same_pages_ratio  bare single-row INSERTs, one transaction, into b-trees laid out as a
 //                     record's are (a table with two indexes and its sequence, a table kept in
-//                     the b-tree of its key, a table with a unique key and an index, a one-row
-//                     count): the nine pages a record writes, without the record's reads and
-//                     checks, the least a record can cost.
+//                     the b-tree of its key, a table with a unique key and an index): the eight
+//                     pages a record writes, without the record's reads and checks, the least a
+//                     record can cost.
 // And insert_us, open_box_check_us, owe_label_us and box_decision_us (the steps inside the
 // record's transaction, per record). The goal is 3 or less for record_ratio, close_step_ratio
 // and owe_label_ratio.
@@ -83,8 +83,7 @@ constexpr std::string_view kSamePagesTablesSql =
     "w TEXT NOT NULL) WITHOUT ROWID; CREATE TABLE bench_three (id INTEGER PRIMARY KEY "
     "AUTOINCREMENT, k TEXT NOT "
     "NULL UNIQUE, v INTEGER NOT NULL, s TEXT); CREATE INDEX bench_three_open ON bench_three (id) "
-    "WHERE s IS NULL; CREATE TABLE bench_count (id INTEGER PRIMARY KEY, n INTEGER NOT NULL); "
-    "INSERT INTO bench_count VALUES (1, 0)";
+    "WHERE s IS NULL";
 
 common::Status same_pages(const operational::SharedDatabase& db, std::int64_t n) {
     auto lock = db.lock();
@@ -97,7 +96,6 @@ common::Status same_pages(const operational::SharedDatabase& db, std::int64_t n)
          std::initializer_list<std::pair<std::string_view, std::vector<sqlite::Value>>>{
              {"INSERT INTO bench_one (a, b, c) VALUES (?1, 1, 'Printed')",
               {"0100042" + std::to_string(1'000'000 + n)}},
-             {"UPDATE bench_count SET n = n + 1 WHERE id = 1", {}},
              {"INSERT INTO bench_two (k, v, w) VALUES (?1, ?2, '0100007')", {key, n}},
              {"INSERT INTO bench_three (k, v) VALUES (?1, ?2)",
               {"record-pack:" + std::to_string(n), n}}}) {

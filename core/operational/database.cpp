@@ -4,6 +4,7 @@
 #include "core/operational/due_labels_schema.h"
 #include "core/operational/pack_requests_schema.h"
 #include "core/operational/schema.h"
+#include "core/operational/totals_schema.h"
 
 #include <chrono>
 #include <system_error>
@@ -38,6 +39,7 @@ common::Result<sqlite::Connection> open_operational_db(const std::filesystem::pa
     if (auto s = migrate_pack_requests(*conn); !s) return std::unexpected(s.error());
     // Before the totals script, which makes the ledger's deletion triggers again.
     if (auto s = migrate_due_labels(*conn); !s) return std::unexpected(s.error());
+    if (auto s = migrate_totals(*conn); !s) return std::unexpected(s.error());
     if (auto s = conn->exec(kTotalsScript); !s) {
         // The batch stops at the failing statement with its transaction still open.
         // The open fails with the script's own error; the connection is dropped with it.

@@ -343,11 +343,6 @@ common::Result<RecordPackResult> record_pack(const SharedDatabase& db, const Rec
     if (!inserted) return std::unexpected(sql_context_error("insert pack", inserted.error()));
     result.pack_id = conn.last_insert_rowid();
     result.number = p.number;
-    auto counted = detail::execute(conn,
-                                   "UPDATE operational_totals SET total_units = total_units + 1, "
-                                   "total_boxes = total_boxes + ?1 WHERE id = 1",
-                                   {std::int64_t{result.new_box_created ? 1 : 0}});
-    if (!counted) return std::unexpected(sql_context_error("count the pack", counted.error()));
     if (p.request_key) {
         if (auto s = remember_request(conn, *p.request_key, result); !s) {
             return std::unexpected(s.error());

@@ -94,6 +94,8 @@ common::Status run(sqlite::Connection& conn, bool clear_print_queue, bool snapsh
         if (table == "printer_delivery_jobs" && !clear_print_queue) continue;
         if (auto s = conn.exec("DELETE FROM " + std::string(table) + ";"); !s) return s;
     }
+    // The sequences start again from nothing, and the totals with them.
+    if (auto s = recount_totals(conn); !s) return s;
     if (auto s = conn.exec("COMMIT;"); !s) return s;
     // The reset is done once committed: a failure after it must not be reported as a reset that
     // changed nothing (its caller would "undo" it). The checkpoint only gives the WAL's room back;
@@ -213,10 +215,6 @@ common::Status put_back(sqlite::Connection& conn, SnapshotRestore how) {
                                  [&](const KeptRows& k) { return k.table == table; });
         if (how == SnapshotRestore::exactly || kept == std::end(kKeptRows)) {
             if (auto s = conn.exec("DELETE FROM " + main + "; " + put_copy); !s) return s;
-            // Rows put back are not counted as a record counts its own.
-            if (table == "pack" || table == "boxes") {
-                if (auto s = recount_totals(conn); !s) return s;
-            }
             continue;
         }
         auto columns = column_list(conn, "main", table, false);
@@ -235,8 +233,12 @@ common::Status put_back(sqlite::Connection& conn, SnapshotRestore how) {
     }
     // An insert into a table without a sequence row leaves one at 0 even when it inserted
     // nothing: put back exactly, the sequences are the copy's once more.
-    if (how == SnapshotRestore::exactly) return put_back_sequences(conn);
-    return common::ok();
+    if (how == SnapshotRestore::exactly) {
+        if (auto s = put_back_sequences(conn); !s) return s;
+    }
+    // The totals are each table's last id less the ids that count for no row: counted once the
+    // rows and the sequences are back.
+    return recount_totals(conn);
 }
 
 common::Result<bool> snapshot_complete(sqlite::Connection& conn) {

@@ -273,49 +273,58 @@ const std::string& schema_script() {
     return script;
 }
 
-// Totals are kept so production counters never need a COUNT over pack or boxes. Existing rows are
-// counted once, when row 1 is first created, and never again. A deletion or a change of status is
-// counted by the triggers below, whoever makes it; a new pack or box is counted by the record that
-// writes it (record_pack, the only writer of either), in its own transaction: a trigger on an
-// insert makes SQLite keep a statement journal of every page the insert touches, a third of a
-// record's cost. The insert triggers of earlier versions are dropped here, so no row counts twice.
-// The catalogue's change count is kept the same way.
+// Totals are kept so production counters never need a COUNT over pack or boxes. A record writes
+// nothing of its own for them: pack and boxes take their ids from sqlite_sequence, which the
+// insert writes anyway, so a total is the table's last id less the ids that count for no row
+// (operational_uncounted_ids). Those are counted by the triggers below, whoever deletes a row or
+// changes its status, and by recount_totals after rows are written another way (a reset, a copy
+// put back, an id floor raised). A trigger on an insert would make SQLite keep a statement
+// journal of every page the insert touches, a third of a record's cost; the insert triggers of
+// earlier versions are dropped here, so no row counts twice. Existing rows are counted once, when
+// row 1 is first made. The catalogue's change count is kept the same way.
 const std::string_view kTotalsScript = R"sql(
 BEGIN IMMEDIATE;
-CREATE TABLE IF NOT EXISTS operational_totals (
+CREATE TABLE IF NOT EXISTS operational_uncounted_ids (
     id INTEGER PRIMARY KEY CHECK (id = 1),
-    total_units INTEGER NOT NULL CHECK (total_units >= 0),
-    total_boxes INTEGER NOT NULL CHECK (total_boxes >= 0)
+    pack_ids INTEGER NOT NULL CHECK (pack_ids >= 0),
+    box_ids INTEGER NOT NULL CHECK (box_ids >= 0)
 );
-INSERT INTO operational_totals (id, total_units, total_boxes)
+INSERT INTO operational_uncounted_ids (id, pack_ids, box_ids)
 SELECT 1,
-       (SELECT COUNT(*) FROM pack WHERE status != 'Deleted'),
-       (SELECT COUNT(*) FROM boxes WHERE status != 'Deleted')
-WHERE NOT EXISTS (SELECT 1 FROM operational_totals WHERE id = 1);
+       COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'pack'), 0) -
+           (SELECT COUNT(*) FROM pack WHERE status != 'Deleted'),
+       COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'boxes'), 0) -
+           (SELECT COUNT(*) FROM boxes WHERE status != 'Deleted')
+WHERE NOT EXISTS (SELECT 1 FROM operational_uncounted_ids WHERE id = 1);
+CREATE VIEW IF NOT EXISTS operational_totals (id, total_units, total_boxes) AS
+SELECT id,
+       COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'pack'), 0) - pack_ids,
+       COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'boxes'), 0) - box_ids
+FROM operational_uncounted_ids;
 DROP TRIGGER IF EXISTS operational_totals_pack_insert;
+DROP TRIGGER IF EXISTS operational_totals_box_insert;
 CREATE TRIGGER IF NOT EXISTS operational_totals_pack_delete
 AFTER DELETE ON pack WHEN OLD.status != 'Deleted'
 BEGIN
-    UPDATE operational_totals SET total_units = total_units - 1 WHERE id = 1;
+    UPDATE operational_uncounted_ids SET pack_ids = pack_ids + 1 WHERE id = 1;
 END;
 CREATE TRIGGER IF NOT EXISTS operational_totals_pack_status
-AFTER UPDATE OF status ON pack WHEN OLD.status IS NOT NEW.status
+AFTER UPDATE OF status ON pack WHEN (OLD.status != 'Deleted') != (NEW.status != 'Deleted')
 BEGIN
-    UPDATE operational_totals
-    SET total_units = total_units + (NEW.status != 'Deleted') - (OLD.status != 'Deleted')
+    UPDATE operational_uncounted_ids
+    SET pack_ids = pack_ids + (OLD.status != 'Deleted') - (NEW.status != 'Deleted')
     WHERE id = 1;
 END;
-DROP TRIGGER IF EXISTS operational_totals_box_insert;
 CREATE TRIGGER IF NOT EXISTS operational_totals_box_delete
 AFTER DELETE ON boxes WHEN OLD.status != 'Deleted'
 BEGIN
-    UPDATE operational_totals SET total_boxes = total_boxes - 1 WHERE id = 1;
+    UPDATE operational_uncounted_ids SET box_ids = box_ids + 1 WHERE id = 1;
 END;
 CREATE TRIGGER IF NOT EXISTS operational_totals_box_status
-AFTER UPDATE OF status ON boxes WHEN OLD.status IS NOT NEW.status
+AFTER UPDATE OF status ON boxes WHEN (OLD.status != 'Deleted') != (NEW.status != 'Deleted')
 BEGIN
-    UPDATE operational_totals
-    SET total_boxes = total_boxes + (NEW.status != 'Deleted') - (OLD.status != 'Deleted')
+    UPDATE operational_uncounted_ids
+    SET box_ids = box_ids + (OLD.status != 'Deleted') - (NEW.status != 'Deleted')
     WHERE id = 1;
 END;
 -- Every change of the catalogue a label is drawn from counts here, whoever makes it (an

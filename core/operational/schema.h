@@ -25,8 +25,8 @@ extern const std::string_view kDueLabelsTableSql;
 // PRAGMAs, then the tables, then the indexes, as one batch.
 const std::string& schema_script();
 
-// "BEGIN IMMEDIATE", operational_totals, its row 1 counted from the existing rows only
-// when missing, the triggers, "COMMIT".
+// "BEGIN IMMEDIATE", operational_uncounted_ids, its row 1 counted from the existing rows only
+// when missing, the operational_totals view over it, the triggers, "COMMIT".
 extern const std::string_view kTotalsScript;
 
 struct MigratedColumn {

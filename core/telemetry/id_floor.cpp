@@ -1,6 +1,7 @@
 #include "core/telemetry/id_floor.h"
 
 #include "core/operational/database.h"
+#include "core/operational/totals.h"
 #include "core/telemetry/report.h"
 
 #include <string>
@@ -14,6 +15,16 @@ using sqlite::Value;
 
 common::Status raise(Connection& conn, std::string_view table, std::int64_t floor) {
     const Value params[] = {std::string(table), floor};
+    // The pack total is the last pack id less the ids that name no pack: those jumped over count.
+    std::int64_t last = 0;
+    if (table == "pack") {
+        auto read = conn.prepare("SELECT seq FROM sqlite_sequence WHERE name = ?1");
+        if (!read) return std::unexpected(read.error());
+        if (auto s = read->bind_all({params[0]}); !s) return s;
+        auto row = read->step();
+        if (!row) return std::unexpected(row.error());
+        if (*row) last = read->column_int64(0);
+    }
     auto update = conn.prepare("UPDATE sqlite_sequence SET seq = ?2 WHERE name = ?1 AND seq < ?2");
     if (!update) return std::unexpected(update.error());
     if (auto s = update->bind_all(params); !s) return s;
@@ -25,6 +36,8 @@ common::Status raise(Connection& conn, std::string_view table, std::int64_t floo
     if (!insert) return std::unexpected(insert.error());
     if (auto s = insert->bind_all(params); !s) return s;
     if (auto s = insert->step(); !s) return std::unexpected(s.error());
+    if (table == "pack" && floor > last)
+        return operational::count_skipped_pack_ids(conn, floor - last);
     return common::ok();
 }
 

@@ -63,7 +63,7 @@ TEST_F(Counters, FollowProductBoxesAndTotals) {
 }
 
 TEST_F(Counters, MissingTotalsRowIsAnError) {
-    sql("DELETE FROM operational_totals");
+    sql("DELETE FROM operational_uncounted_ids");
     auto c = operational::get_latest_counters(db(), std::nullopt);
     ASSERT_FALSE(c);
     EXPECT_TRUE(c.error().has_prefix("read operational totals: ")) << c.error().text;

@@ -33,7 +33,7 @@ const std::set<std::string> kTables = {"station",
                                        "print_errors",
                                        "print_jobs",
                                        "printer_delivery_jobs",
-                                       "operational_totals",
+                                       "operational_uncounted_ids",
                                        "catalogue_changes"};
 const std::set<std::string> kIndexes = {"idx_printer_delivery_state_created",
                                         "idx_printer_delivery_idempotency",
@@ -89,6 +89,7 @@ TEST(OpenOperationalDb, CreatesMissingFolderAndFullSchema) {
     EXPECT_EQ(objects(*conn, "table"), kTables);
     EXPECT_EQ(objects(*conn, "index"), kIndexes);
     EXPECT_EQ(objects(*conn, "trigger"), kTriggers);
+    EXPECT_EQ(objects(*conn, "view"), std::set<std::string>{"operational_totals"});
 
     EXPECT_EQ(probe::text(*conn, "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(probe::scalar(*conn, "PRAGMA synchronous"), 1);  // NORMAL
@@ -185,12 +186,14 @@ TEST(OpenOperationalDb, OlderDatabaseGainsNewColumnsKeepsRowsAndCountsTotalsOnce
 
     // A later open must neither alter the schema nor count the rows again.
     std::string schema_before = schema_text(*conn);
-    probe::exec(*conn, "UPDATE operational_totals SET total_units = 40, total_boxes = 41");
+    probe::exec(*conn,
+                "UPDATE operational_uncounted_ids SET pack_ids = pack_ids + 2, box_ids = "
+                "box_ids + 1");
     auto again = operational::open_operational_db(dir.path());
     ASSERT_TRUE(again) << again.error().text;
     EXPECT_EQ(schema_text(*again), schema_before);
-    EXPECT_EQ(probe::scalar(*again, "SELECT total_units FROM operational_totals"), 40);
-    EXPECT_EQ(probe::scalar(*again, "SELECT total_boxes FROM operational_totals"), 41);
+    EXPECT_EQ(probe::scalar(*again, "SELECT total_units FROM operational_totals"), 1);
+    EXPECT_EQ(probe::scalar(*again, "SELECT total_boxes FROM operational_totals"), 1);
     EXPECT_EQ(probe::scalar(*again, "SELECT COUNT(*) FROM pack"), 4);
 }
 
