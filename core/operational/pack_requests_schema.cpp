@@ -1,5 +1,6 @@
 #include "core/operational/pack_requests_schema.h"
 
+#include "core/operational/detail/remake_once.h"
 #include "core/operational/detail/rows.h"
 
 namespace operational {
@@ -23,29 +24,12 @@ common::Result<bool> earlier_form(sqlite::Connection& conn) {
 }  // namespace
 
 common::Status migrate_pack_requests(sqlite::Connection& conn) {
-    auto old = earlier_form(conn);
-    if (!old) return common::fail(std::string(kRecordKeysContext), old.error());
-    if (!*old) return common::ok();
-    // Checked again under the write lock: another connection may have made it meanwhile.
-    auto s = conn.exec("BEGIN IMMEDIATE");
-    if (s) {
-        old = earlier_form(conn);
-        if (!old) s = std::unexpected(old.error());
-    }
-    if (s && *old) {
-        s = conn.exec(
-            "CREATE TABLE pack_requests_keyed (request_key TEXT PRIMARY KEY NOT NULL, pack_id "
-            "INTEGER NOT NULL, new_box_created INTEGER NOT NULL) WITHOUT ROWID; INSERT INTO "
-            "pack_requests_keyed SELECT request_key, pack_id, new_box_created FROM "
-            "pack_requests; DROP TABLE pack_requests; ALTER TABLE pack_requests_keyed RENAME TO "
-            "pack_requests");
-    }
-    if (s) s = conn.exec("COMMIT");
-    if (!s) {
-        if (conn.in_transaction()) (void)conn.exec("ROLLBACK");
-        return common::fail(std::string(kRecordKeysContext), s.error());
-    }
-    return common::ok();
+    return detail::remake_once(
+        conn, kRecordKeysContext, earlier_form,
+        "CREATE TABLE pack_requests_keyed (request_key TEXT PRIMARY KEY NOT NULL, pack_id INTEGER "
+        "NOT NULL, new_box_created INTEGER NOT NULL) WITHOUT ROWID; INSERT INTO "
+        "pack_requests_keyed SELECT request_key, pack_id, new_box_created FROM pack_requests; "
+        "DROP TABLE pack_requests; ALTER TABLE pack_requests_keyed RENAME TO pack_requests");
 }
 
 }  // namespace operational

@@ -1,5 +1,6 @@
 #include "core/operational/totals_schema.h"
 
+#include "core/operational/detail/remake_once.h"
 #include "core/operational/detail/rows.h"
 
 namespace operational {
@@ -45,22 +46,7 @@ DROP TABLE operational_totals;
 }  // namespace
 
 common::Status migrate_totals(sqlite::Connection& conn) {
-    auto old = earlier_totals(conn);
-    if (!old) return common::fail(std::string(kTotalsContext), old.error());
-    if (!*old) return common::ok();
-    // Checked again under the write lock: another connection may have carried it over meanwhile.
-    auto s = conn.exec("BEGIN IMMEDIATE");
-    if (s) {
-        old = earlier_totals(conn);
-        if (!old) s = std::unexpected(old.error());
-    }
-    if (s && *old) s = conn.exec(kCarryOver);
-    if (s) s = conn.exec("COMMIT");
-    if (!s) {
-        if (conn.in_transaction()) (void)conn.exec("ROLLBACK");
-        return common::fail(std::string(kTotalsContext), s.error());
-    }
-    return common::ok();
+    return detail::remake_once(conn, kTotalsContext, earlier_totals, kCarryOver);
 }
 
 }  // namespace operational
