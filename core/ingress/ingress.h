@@ -6,7 +6,9 @@
 //
 // One thread, "morvenkast-ingress", serves every connection, one request per connection. A
 // sender is judged when it connects, before a byte of it is read (senders.h): a refused one is
-// answered 403 and closed at once, so it holds nothing however fast it comes back. The thread
+// answered 403, and its connection lingers a moment so that a sender still sending reads the
+// answer; only a few do at once (kMostRefusedLingering), the others are closed at once, so a
+// refused sender holds next to nothing however fast it comes back. The thread
 // reads all open connections side by side as their bytes come and answers each request read
 // whole at once, one at a time, so a slow, silent or refused sender holds no other. A reply goes
 // out a piece at a time as its reader takes it, within the write time-out for the whole reply,
@@ -56,6 +58,12 @@ inline constexpr std::size_t kMostConnections = 128;
 // Replies their readers have not taken whole, held at most among them; past it a request for
 // the snapshot is answered 503, as past the bytes held (IngressConfig::most_reply_bytes_held).
 inline constexpr std::size_t kMostUnreadReplies = 16;
+// Refused senders whose connections linger after their 403 at one time; past it a refused
+// sender is closed at once. A sender still sending its body gets its reply only if the close waits
+// for its input a moment (a close with unread input resets the connection before the reply is
+// read), and a few such at a time are all a misconfigured server needs; a flood of them holds no
+// more.
+inline constexpr std::size_t kMostRefusedLingering = 8;
 
 // What the host hands to the listener; the worker keeps a copy for its whole life.
 struct IngressContext {

@@ -86,6 +86,7 @@ struct Pending {
     std::string out;  // the reply being written: its head and body
     std::size_t out_sent = 0;
     bool failed_reply = false;  // counted rejected once written
+    bool refused = false;       // a refused sender's, answered 403
     bool done = false;
 };
 
@@ -181,6 +182,12 @@ class Worker {
             check(*pending);
             if (pending->done) continue;
             if (!make_room()) {
+                // A refused sender's answer is out already (or as much of it as its socket took).
+                if (pending->refused) {
+                    if (pending->phase == Pending::Phase::reply) reply_written(*pending, {});
+                    let_go(*pending);
+                    continue;
+                }
                 crowd_warnings_.warn(context_.events.get(),
                                      "sync ingress refused a connection: too many connections");
                 close_at_once(*pending, error_reply(503, "Too many connections"));
@@ -268,6 +275,22 @@ class Worker {
         p.done = true;
     }
 
+    // A refused sender is answered 403 without a byte of it read. Its connection lingers after
+    // the answer, its input dropped, so that a sender still sending its body reads the answer;
+    // past kMostRefusedLingering such at once it is closed at once instead: a flood of refused
+    // connections holds no more than those.
+    void refuse(Pending& p, const std::string& warning) {
+        refused_warnings_.warn(context_.events.get(), warning);
+        const auto lingering =
+            std::ranges::count_if(open_, [](const auto& o) { return !o->done && o->refused; });
+        if (static_cast<std::size_t>(lingering) >= kMostRefusedLingering) {
+            close_at_once(p, error_reply(403, "Forbidden"));
+            return;
+        }
+        p.refused = true;
+        reply(p, error_reply(403, "Forbidden"));
+    }
+
     // The sender check, before a byte is read.
     void check(Pending& p) {
         switch (check_sender(context_, server_names_, p.peer)) {
@@ -276,11 +299,7 @@ class Worker {
                 p.read_deadline = Clock::now() + config_.header_timeout;
                 return;
             case SenderCheck::refused:
-                // Nothing of a refused sender is read or waited for: it holds no descriptor
-                // past its answer, however fast it comes back.
-                refused_warnings_.warn(context_.events.get(),
-                                       "sync ingress refused sender " + p.peer.ip_text());
-                close_at_once(p, error_reply(403, "Forbidden"));
+                refuse(p, "sync ingress refused sender " + p.peer.ip_text());
                 return;
             case SenderCheck::pending:
                 p.phase = Pending::Phase::checking;
@@ -292,10 +311,8 @@ class Worker {
         switch (p.phase) {
             case Pending::Phase::checking:
                 if (now >= p.deadline) {
-                    refused_warnings_.warn(context_.events.get(), "sync ingress refused sender " +
-                                                                      p.peer.ip_text() +
-                                                                      ": server name not resolved");
-                    close_at_once(p, error_reply(403, "Forbidden"));
+                    refuse(p, "sync ingress refused sender " + p.peer.ip_text() +
+                                  ": server name not resolved");
                 } else {
                     check(p);
                 }

@@ -53,9 +53,11 @@ TEST_F(IngressFlood, WhatAFloodHoldsIsBoundedByTheListenerAndThePushIsAnswered) 
         std::string request;
         std::size_t most_held;
     } cases[] = {
-        // Refused at connect: closed at once, so the listener keeps none of them.
-        {"a refused sender that sends nothing", "127.0.0.3", "", 1},
-        {"a refused sender that asks", "127.0.0.3", "GET /api/full_sync HTTP/1.1\r\n\r\n", 1},
+        // Refused at connect: a few linger after their answer, the rest are closed at once.
+        {"a refused sender that sends nothing", "127.0.0.3", "",
+         ingress::kMostRefusedLingering + 1},
+        {"a refused sender that asks", "127.0.0.3", "GET /api/full_sync HTTP/1.1\r\n\r\n",
+         ingress::kMostRefusedLingering + 1},
         {"this machine asking the snapshot and never reading", "127.0.0.1",
          "GET /api/full_sync HTTP/1.1\r\n\r\n", ingress::kMostConnections},
         {"this machine saying nothing", "127.0.0.1", "", ingress::kMostConnections},

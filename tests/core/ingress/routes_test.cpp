@@ -2,6 +2,7 @@
 #include "tests/core/ingress/ingress_fixture.h"
 #include "tests/support/raw_http.h"
 #include "tests/support/unified_document.h"
+#include "tests/support/wait_until.h"
 
 #include <httplib.h>
 
@@ -158,6 +159,27 @@ TEST_F(IngressRoutes, RefusedSenderGetsItsReplyWhileStillSending) {
     auto reply = curl_post("/api/full_sync", std::string(4'000'000, ' '), "127.0.0.2");
     EXPECT_EQ(reply.status, 403);
     EXPECT_EQ(reply.body, R"({"error":"Forbidden"})");
+
+    // The worst instant: the sender starts its body only once the listener has answered. A
+    // client whose send fails may give up without reading what came back (curl does), so the
+    // listener must take the body, as much as it drops after a reply, without resetting.
+    // The linger outlasts any delay of this thread on a busy machine.
+    state_.reset();
+    auto config = fixture::short_waits();
+    config.linger = std::chrono::seconds(60);
+    start(config);
+    const auto answered_before = state_->completed_requests.load();
+    support::RawHttpConnection late(port(), "127.0.0.2");
+    ASSERT_TRUE(
+        support::wait_until([&] { return state_->completed_requests.load() > answered_before; },
+                            std::chrono::seconds(30)));
+    const std::string body(512 * 1024, ' ');
+    EXPECT_TRUE(late.send("POST /api/full_sync HTTP/1.1\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\n\r\n" + body))
+        << "the connection was reset while the sender sent its body";
+    auto answered = late.read_reply(std::chrono::seconds(30));
+    EXPECT_EQ(answered.status, 403);
+    EXPECT_EQ(answered.body, R"({"error":"Forbidden"})");
 }
 
 TEST_F(IngressRoutes, RepeatedRefusalWarningsAreLimited) {

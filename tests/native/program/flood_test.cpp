@@ -213,7 +213,7 @@ TEST_F(NativeFlood, EveryItemIsPackedAndLabelledWhileANeighbourFloodsTheSyncPort
         std::string request;
         std::size_t most_held;  // connections of the flood the station may keep at once
     } cases[] = {
-        {"a refused host that sends nothing", kNeighbour, "", 1},
+        {"a refused host that sends nothing", kNeighbour, "", ingress::kMostRefusedLingering + 1},
         {"this machine asking the snapshot and never reading", "127.0.0.1",
          "GET /api/full_sync HTTP/1.1\r\n\r\n", ingress::kMostConnections},
     };
