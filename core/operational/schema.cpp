@@ -277,11 +277,13 @@ const std::string& schema_script() {
 // nothing of its own for them: pack and boxes take their ids from sqlite_sequence, which the
 // insert writes anyway, so a total is the table's last id less the ids that count for no row
 // (operational_uncounted_ids). Those are counted by the triggers below, whoever deletes a row or
-// changes its status, and by recount_totals after rows are written another way (a reset, a copy
-// put back, an id floor raised). A trigger on an insert would make SQLite keep a statement
-// journal of every page the insert touches, a third of a record's cost; the insert triggers of
-// earlier versions are dropped here, so no row counts twice. Existing rows are counted once, when
-// row 1 is first made. The catalogue's change count is kept the same way.
+// changes its status, by recount_totals after rows are written another way (a reset, a copy put
+// back), and by the id floor for the ids it jumps over. A trigger on an insert would make SQLite
+// keep a statement journal of every page the insert touches, a third of a record's cost; the
+// insert triggers of earlier versions are dropped here, so no row counts twice. Existing rows are
+// counted once, when row 1 is first made; a sequence edited below its table's rows by hand counts
+// no ids as uncounted rather than fail the open. The catalogue's change count is kept the same
+// way.
 const std::string_view kTotalsScript = R"sql(
 BEGIN IMMEDIATE;
 CREATE TABLE IF NOT EXISTS operational_uncounted_ids (
@@ -291,10 +293,10 @@ CREATE TABLE IF NOT EXISTS operational_uncounted_ids (
 );
 INSERT INTO operational_uncounted_ids (id, pack_ids, box_ids)
 SELECT 1,
-       COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'pack'), 0) -
-           (SELECT COUNT(*) FROM pack WHERE status != 'Deleted'),
-       COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'boxes'), 0) -
-           (SELECT COUNT(*) FROM boxes WHERE status != 'Deleted')
+       MAX(0, COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'pack'), 0) -
+                  (SELECT COUNT(*) FROM pack WHERE status != 'Deleted')),
+       MAX(0, COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'boxes'), 0) -
+                  (SELECT COUNT(*) FROM boxes WHERE status != 'Deleted'))
 WHERE NOT EXISTS (SELECT 1 FROM operational_uncounted_ids WHERE id = 1);
 CREATE VIEW IF NOT EXISTS operational_totals (id, total_units, total_boxes) AS
 SELECT id,

@@ -6,10 +6,10 @@ namespace operational {
 
 common::Status recount_totals(sqlite::Connection& conn) {
     auto s = conn.exec(
-        "UPDATE operational_uncounted_ids SET pack_ids = COALESCE((SELECT seq FROM sqlite_sequence "
-        "WHERE name = 'pack'), 0) - (SELECT COUNT(*) FROM pack WHERE status != 'Deleted'), box_ids "
-        "= COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'boxes'), 0) - (SELECT COUNT(*) "
-        "FROM boxes WHERE status != 'Deleted') WHERE id = 1");
+        "UPDATE operational_uncounted_ids SET pack_ids = MAX(0, COALESCE((SELECT seq FROM "
+        "sqlite_sequence WHERE name = 'pack'), 0) - (SELECT COUNT(*) FROM pack WHERE status != "
+        "'Deleted')), box_ids = MAX(0, COALESCE((SELECT seq FROM sqlite_sequence WHERE name = "
+        "'boxes'), 0) - (SELECT COUNT(*) FROM boxes WHERE status != 'Deleted')) WHERE id = 1");
     if (!s) return common::fail("count the totals again", s.error());
     return common::ok();
 }

@@ -27,9 +27,9 @@ CREATE TABLE operational_uncounted_ids (
 INSERT INTO operational_uncounted_ids (id, pack_ids, box_ids)
 SELECT 1,
        CASE WHEN last_pack >= total_units THEN last_pack - total_units
-            ELSE last_pack - (SELECT COUNT(*) FROM pack WHERE status != 'Deleted') END,
+            ELSE MAX(0, last_pack - (SELECT COUNT(*) FROM pack WHERE status != 'Deleted')) END,
        CASE WHEN last_box >= total_boxes THEN last_box - total_boxes
-            ELSE last_box - (SELECT COUNT(*) FROM boxes WHERE status != 'Deleted') END
+            ELSE MAX(0, last_box - (SELECT COUNT(*) FROM boxes WHERE status != 'Deleted')) END
 FROM (SELECT total_units, total_boxes,
              COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'pack'), 0) AS last_pack,
              COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'boxes'), 0) AS last_box

@@ -170,6 +170,19 @@ TEST_F(Totals, AnEarlierVersionsTotalsAreCarriedOverAndARecordCountsOnce) {
     }
 }
 
+// A sequence edited below its table's rows by hand cannot be counted from, but the station still
+// opens and counts again: a wrong total is no reason to stand the line.
+TEST_F(Totals, ASequenceEditedBelowItsRowsNeitherFailsTheOpenNorTheRecount) {
+    probe::exec(*conn_, box(1, "Open"));
+    probe::exec(*conn_, pack(1, 1, "Printed"));
+    probe::exec(*conn_, pack(2, 1, "Printed"));
+    probe::exec(*conn_, "DELETE FROM sqlite_sequence; DELETE FROM operational_uncounted_ids");
+    auto again = operational::open_operational_db(dir_.path());
+    ASSERT_TRUE(again) << again.error().text;
+    EXPECT_TRUE(operational::recount_totals(*again));
+    EXPECT_EQ(probe::scalar(*again, "SELECT pack_ids + box_ids FROM operational_uncounted_ids"), 0);
+}
+
 // Deletions and changes of status only ever add ids that count for no row; the one write that
 // takes one back (a deleted pack brought back) is refused where the count has none to give.
 TEST_F(Totals, AWriteThatWouldDriveATotalBelowZeroFailsAndChangesNothing) {
