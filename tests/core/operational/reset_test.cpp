@@ -167,6 +167,8 @@ TEST_F(Reset, ExactRestoreTakesOnlyTheSnapshotRowsAndToleratesANewColumn) {
     EXPECT_EQ(rows_left(), 10);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM print_jobs WHERE job_id = 900"), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM pack WHERE origin = 'kept'"), 2);
+    // Counted once the sequences are the copy's again.
+    EXPECT_EQ(scalar("SELECT total_units * 10 + total_boxes FROM operational_totals"), 22);
 }
 
 }  // namespace
