@@ -3,11 +3,12 @@
 // scale, a pack printer and a box printer of their own, whatever separates the working page from
 // the station's answer between the record and its label (another page taking the work over at
 // that instant, a reload, the page killed, its answer lost and the record sent again, the station
-// killed) leaves each label printed once in the end, at its own printer, or listed on the working
-// page at once, and never printed twice: for a pack, and for the record that fills a box. The
-// page's record call reaches the station and its answer is held (Playwright's route), which is
-// what a lost or unheard answer is. Повтор of a box label tapped twice makes one copy, at the box
-// printer. The printers' bytes and the station's database are checked, not only the screen.
+// killed and then stopped again before anyone printed) leaves each label printed once in the end,
+// at its own printer, or listed on the working page at once, and never printed twice: for a pack,
+// and for the record that fills a box. The page's record call reaches the station and its answer
+// is held (Playwright's route), which is what a lost or unheard answer is. Повтор of a box label
+// tapped twice makes one copy, at the box printer. The printers' bytes and the station's database
+// are checked, not only the screen.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { command, query, useLoopbackDevices } from './support/backend.mjs';
@@ -226,7 +227,7 @@ describe('labels the station owes when the page is cut off from its answer', () 
     await screenshot(newer, 'owed-labels-resent');
   });
 
-  it('lists at once, and prints once from the list, what the working page recorded before the station was killed', async () => {
+  it('lists at once, and prints once from the list, what the working page recorded before the station was killed and then stopped again', async () => {
     for (const filled of [false, true]) {
       await ready();
       await fillTo(newer, filled ? BOX_LIMIT - 1 : 0);
@@ -235,19 +236,37 @@ describe('labels the station owes when the page is cut off from its answer', () 
       for (const context of contexts.splice(0)) await context.close().catch(() => {});
       await station.crashAndRestart();
       newer = await open();
-      const rows = screenOf(newer).locator('[data-testid="unlabelled-pack"]');
-      const packRow = rows.filter({ hasText: `№${pack.number} ·` });
+      const rowsOf = (page) => screenOf(page).locator('[data-testid="unlabelled-pack"]');
+      let rows = rowsOf(newer);
+      const packRowOf = (list) => list.filter({ hasText: `№${pack.number} ·` });
+      const boxRowOf = (list) => list.filter({ hasText: `Короб №${pack.box_number} закрыт без этикетки` });
+      let packRow = packRowOf(rows);
       await packRow.waitFor();
       // Listed as what a stopped station left: the heading says it, or each row beside others.
       assert.match(await screenOf(newer).locator('[data-testid="unlabelled-packs"]').innerText(), /станция была остановлена/);
-      const boxRow = rows.filter({ hasText: `Короб №${pack.box_number} закрыт без этикетки` });
+      let boxRow = boxRowOf(rows);
       if (filled) {
         await boxRow.waitFor();
         assert.equal((await boxRow.locator('[data-testid="unlabelled-pack-reason"]').innerText()).trim(), `Этикетка короба №${pack.box_number} могла не дойти до принтера: станция была остановлена`);
       }
       await screenshot(newer, `owed-labels-after-a-kill${filled ? '-box' : ''}`);
-      // Nothing of an earlier run is printed unasked: the item may have left the line.
+      // A second stop before anyone answered, a clean one this time: the same rows stand after it,
+      // and nothing of an earlier run is printed unasked (the item may have left the line).
+      const listed = await rows.count();
+      const reasons = async () => (await rows.locator('[data-testid="unlabelled-pack-reason"]').allInnerTexts()).map((text) => text.trim());
+      const reasonsBefore = await reasons();
+      for (const context of contexts.splice(0)) await context.close().catch(() => {});
+      await station.restart();
+      newer = await open();
+      rows = rowsOf(newer);
+      packRow = packRowOf(rows);
+      boxRow = boxRowOf(rows);
+      await packRow.waitFor();
+      if (filled) await boxRow.waitFor();
+      assert.equal(await rows.count(), listed, `${what}: the same rows after a second stop`);
+      assert.deepEqual(await reasons(), reasonsBefore, `${what}: the same words after a second stop`);
       assert.equal(await jobsOf(`record-pack:${pack.id}`), 0, `${what}: nothing printed by itself`);
+      if (filled) assert.equal(await jobsOf(`record-box:${pack.box_id}`), 0, `${what}: no box label printed by itself`);
       await packRow.getByRole('button', { name: 'Печать' }).click();
       await packRow.waitFor({ state: 'detached' });
       if (filled) {
