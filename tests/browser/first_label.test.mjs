@@ -5,7 +5,9 @@
 // label to a printer that answers carries the query behind it. A printer that took the label into
 // its network stack and never read it answers nothing: the label may be on paper, never "printed".
 // One label per pack: after Повтор printed a refused pack's label, the queue shows the refused job
-// as done by the repeat (listed with its pack) and sends it no more.
+// as done by the repeat (listed with its pack) and sends it no more. A label the printer took but
+// whose answer the station never heard, the station killed and then stopped cleanly before anyone
+// answered, is named at each start as maybe on paper, printed by nobody, and copied once asked.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { command, pastRepeatWindow, prepareStation, query, zplPrinter } from './support/backend.mjs';
@@ -624,5 +626,60 @@ describe('a refused label whose page tries it once more', () => {
     assert.equal(await ctx.page.locator('[data-testid="station-alert"]').count(), 0, 'no word of a label not printed');
     assert.equal(labels(), before + 1, 'one label at the printer');
     await ctx.page.unrouteAll({ behavior: 'wait' });
+  });
+});
+
+describe('a label at its printer, its answer not yet in, when the station stops twice in a row', () => {
+  const ctx = weighingStation({ answersStatus: true });
+
+  it('names it as maybe on paper after a kill and a clean stop alike, prints nothing by itself, and asks before a copy', async () => {
+    await ctx.screen.locator('[data-testid="printer-status"]', { hasText: 'Принтер готов' }).waitFor();
+    const labels = () => ctx.printer.connections.filter((c) => /\^XA/.test(c.bytes.toString('latin1'))).length;
+    const before = labels();
+    ctx.printer.holdAnswers();
+    const pack = await ctx.weighPack(0.71);
+    const key = `record-pack:${pack.id}`;
+    await waitUntil(() => ctx.printer.answersWaiting === 1, 'the label at the printer, its answer held');
+    // The printer took the label; the station dies before its answer, and the printer's
+    // connection ends with it.
+    await ctx.context.close();
+    await ctx.station.crashAndRestart();
+    ctx.printer.releaseAnswers();
+    await waitUntil(() => labels() === before + 1, 'the label\'s connection closed at the printer');
+    const row = () => ctx.page.locator('[data-testid="unlabelled-pack"]', { hasText: `№${pack.number} ·` });
+    const open = async () => {
+      ({ page: ctx.page, context: ctx.context } = await openPage(ctx.browser, ctx.station.pageUrl()));
+      await row().waitFor();
+      return (await row().locator('[data-testid="unlabelled-pack-reason"]').innerText()).trim();
+    };
+    const said = await open();
+    assert.match(said, new RegExp(`^Этикетка упаковки №${pack.number} могла быть напечатана: принтер не подтвердил её. Посмотрите на принтер, прежде чем печатать её снова`));
+    // Stopped again, cleanly, before anyone answered: named in the same words, printed by nobody.
+    await ctx.context.close();
+    await ctx.station.restart();
+    assert.equal(await open(), said, 'the same words after a second stop');
+    assert.equal(labels(), before + 1, 'nothing printed by itself');
+    assert.deepEqual(await ctx.jobStates(key), ['uncertain']);
+    const [owed] = await query(ctx.station, `SELECT settled, may_be_on_paper FROM due_labels WHERE label_key = '${key}'`);
+    assert.deepEqual({ ...owed }, { settled: null, may_be_on_paper: 1 });
+    await screenshot(ctx.page, 'owed-label-at-printer-after-two-stops');
+    // Печать asks first, since the label may be on paper; Отмена sends nothing and keeps it listed.
+    await row().getByRole('button', { name: 'Печать' }).click();
+    await row().filter({ hasText: 'Эта этикетка могла уже выйти на принтере' }).waitFor();
+    await row().getByRole('button', { name: 'Отмена' }).click();
+    await row().getByRole('button', { name: 'Печать' }).waitFor();
+    assert.equal(labels(), before + 1, 'Отмена sent nothing');
+    // Asked for, one copy more, and the label is owed no more, after a further stop too.
+    await row().getByRole('button', { name: 'Печать' }).click();
+    await row().getByRole('button', { name: 'Напечатать ещё раз' }).click();
+    await row().waitFor({ state: 'detached' });
+    await waitUntil(() => labels() === before + 2, 'one copy more at the printer');
+    await waitUntil(async () => (await query(ctx.station, `SELECT settled FROM due_labels WHERE label_key = '${key}'`))[0].settled === 'printed', 'the label owed no more');
+    await ctx.context.close();
+    await ctx.station.restart();
+    ({ page: ctx.page, context: ctx.context } = await openPage(ctx.browser, ctx.station.pageUrl()));
+    await ctx.page.locator('[data-testid="weighing-page"] [data-testid="scale-status"]', { hasText: /Подключено/ }).waitFor();
+    assert.equal(await ctx.page.locator('[data-testid="unlabelled-pack"]').count(), 0, 'nothing listed after the copy');
+    assert.equal(labels(), before + 2, 'nothing more printed');
   });
 });
